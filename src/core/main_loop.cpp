@@ -1,0 +1,243 @@
+#include "core/main_loop.h"
+
+#include "clock/stamps.h"
+#include "clock/status_clock.h"
+#include "commands/away.h"
+#include "commands/buffer_management.h"
+#include "commands/canned_messages.h"
+#include "commands/function_keys.h"
+#include "commands/log_book.h"
+#include "commands/selcal.h"
+#include "commands/transmit_file.h"
+#include "core/error_trap.h"
+#include "core/terminal.h"
+#include "line/receive_path.h"
+#include "line/serial_line.h"
+#include "line/transmit_path.h"
+#include "screen/display.h"
+
+namespace rtty {
+
+namespace {
+
+// What an Alt key does.
+enum class AltAction { Insert, Write, ToggleNobp, ToggleArt, Selcal, Log, Swap, Clear, NotAtKeys, PacketDate };
+
+struct AltKey {
+  int scanCode;
+  AltAction action;
+  char arg;  // the character inserted after code 3, or the byte written
+};
+
+// The Alt-key table, in the order of the behaviour description.
+constexpr AltKey kAltKeys[] = {
+    {50, AltAction::Insert, 'X'},      // Alt+M
+    {23, AltAction::Insert, 'R'},      // Alt+I
+    {37, AltAction::Insert, 'N'},      // Alt+K
+    {36, AltAction::Insert, 'S'},      // Alt+J
+    {24, AltAction::Insert, 'T'},      // Alt+O
+    {19, AltAction::Write, 18},        // Alt+R
+    {45, AltAction::Write, 24},        // Alt+X
+    {48, AltAction::ToggleNobp, 0},    // Alt+B
+    {44, AltAction::Write, 3},         // Alt+Z
+    {18, AltAction::Write, 5},         // Alt+E
+    {35, AltAction::Write, 19},        // Alt+H
+    {34, AltAction::Write, 20},        // Alt+G
+    {17, AltAction::Write, 23},        // Alt+W
+    {21, AltAction::Write, 25},        // Alt+Y
+    {30, AltAction::ToggleArt, 0},     // Alt+A
+    {31, AltAction::Selcal, 0},        // Alt+S
+    {38, AltAction::Log, 0},           // Alt+L
+    {20, AltAction::Swap, 0},          // Alt+T
+    {46, AltAction::Clear, 0},         // Alt+C
+    {49, AltAction::NotAtKeys, 0},     // Alt+N
+    {32, AltAction::PacketDate, 0},    // Alt+D
+};
+
+bool SourceActive(const Terminal& t) {
+  return t.buffer.repeatRun.state == RepeatRun::State::Active || t.buffer.full ||
+         t.transmitFile.active || t.insertQueue.active;
+}
+
+// Pass step 7: one character from the first source that applies.
+bool FeedSource(Terminal& t) {
+  if (t.buffer.full) return false;
+  if (t.buffer.repeatRun.state == RepeatRun::State::Active) {
+    EnterCharacter(t, t.buffer.repeatRun.code);
+    return true;
+  }
+  if (t.transmitFile.active) {
+    const int byte = NextTransmitFileByte(t);
+    if (byte >= 0) EnterCharacter(t, byte);
+    return true;
+  }
+  if (t.insertQueue.active) {
+    if (t.insertQueue.text.empty()) {
+      t.insertQueue.active = false;
+      return false;
+    }
+    const int c = static_cast<std::uint8_t>(t.insertQueue.text.front());
+    t.insertQueue.text.erase(0, 1);
+    EnterCharacter(t, c);
+    return true;
+  }
+  return false;
+}
+
+// Pass step 9: the typed character, or one held back earlier.
+bool TypedCharacter(Terminal& t, const platform::Key& key) {
+  const bool typed = key.kind == platform::Key::Kind::Char;
+  if (SourceActive(t)) {
+    if (typed) t.KeyHoldQueue.push_back(static_cast<char>(key.code));
+    return typed;
+  }
+  int feed = -1;
+  if (t.KeyHoldQueue.empty()) {
+    if (typed) feed = key.code;
+  } else {
+    feed = static_cast<std::uint8_t>(t.KeyHoldQueue.front());
+    t.KeyHoldQueue.erase(0, 1);
+    if (typed) t.KeyHoldQueue.push_back(static_cast<char>(key.code));
+  }
+  if (feed < 0) return false;
+  EnterCharacter(t, feed);
+  return true;
+}
+
+}  // namespace
+
+void ExtendedKey(Terminal& t, int scanCode) {
+  if (scanCode >= 120 && scanCode <= 129) {
+    const int n = scanCode - 119;
+    ShowMessage(t, "SEND FILE " + std::to_string(n));
+    QueueStoredFile(t, n);
+    return;
+  }
+  for (const AltKey& k : kAltKeys) {
+    if (k.scanCode != scanCode) continue;
+    switch (k.action) {
+      case AltAction::Insert:
+        t.insertQueue.text.push_back(3);
+        t.insertQueue.text.push_back(k.arg);
+        t.insertQueue.active = true;
+        break;
+      case AltAction::Write:
+        WriteBytes(t, std::string(1, k.arg));
+        break;
+      case AltAction::ToggleNobp:
+        t.settings.noBell = !t.settings.noBell;
+        break;
+      case AltAction::ToggleArt:
+        t.settings.literalCrLf = !t.settings.literalCrLf;
+        SetLineStateLabels(t, t.serial.direction == Direction::Transmit, t.settings.literalCrLf);
+        DrawKeyLabels(t);
+        break;
+      case AltAction::Selcal:
+        SelcalToggle(t);
+        break;
+      case AltAction::Log:
+        LogContact(t);
+        break;
+      case AltAction::Swap:
+        ShowMessage(t, "SWAP TRANSMIT BUFFER");
+        SwapTransmitBuffer(t);
+        break;
+      case AltAction::Clear:
+        ShowMessage(t, "CLEAR TRANSMIT BUFFER");
+        ClearTransmitBuffer(t);
+        break;
+      case AltAction::NotAtKeys:
+        ToggleNotAtKeys(t);
+        break;
+      case AltAction::PacketDate:
+        SendPacketDateTime(t);
+        break;
+    }
+    return;
+  }
+}
+
+bool RunPass(Terminal& t) {
+  if (t.io->StopRequested()) throw ProgramEnd{-1, ""};
+  bool busy = false;
+  auto boundary = [&] {
+    if (t.io->FunctionKeyPending()) {
+      RunPendingKeyCommands(t);
+      busy = true;
+    }
+  };
+  boundary();
+  // 1. Restart.
+  if (t.RestartRequest) return true;
+  // 2. New line.
+  if (t.NewLineRequest) {
+    t.NewLineRequest = false;
+    ReceiveWindowPut(t, 13);
+    ReceiveWindowPut(t, 10);
+    busy = true;
+  }
+  boundary();
+  // 3. Receive, up to two bytes.
+  for (int i = 0; i < 2 && InputWaiting(t); ++i) {
+    ReceiveOneCharacter(t);
+    busy = true;
+  }
+  boundary();
+  // 4. A pending unkey skips the sending steps.
+  if (t.serial.UnkeyPending) {
+    Unkey(t);
+    boundary();
+  } else {
+    // 5. Transmit.
+    TransmitBuffer& b = t.buffer;
+    if (t.serial.direction == Direction::Transmit && !b.Empty()) {
+      if (!b.paused) busy = true;
+      SendNextFromBuffer(t);
+    } else if (t.serial.direction == Direction::Transmit && t.settings.idleFill && !b.paused) {
+      const int second = ReadClockSeconds(t).field;
+      if (second != b.lastSendSecond) {
+        b.lastSendSecond = second;
+        b.lastBufferCode = 0;
+        SendIdleCharacter(t);
+        busy = true;
+      }
+    }
+    boundary();
+    // 6. Back to receive after a code 5.
+    if (b.lastBufferCode == 5) {
+      SwitchDirection(t);
+      b.lastBufferCode = 0;
+      busy = true;
+    }
+    boundary();
+  }
+  // 7. Sources.
+  if (FeedSource(t)) busy = true;
+  boundary();
+  // 8. Keyboard.
+  const platform::Key key = t.io->ReadKey();
+  if (key.kind == platform::Key::Kind::Extended) {
+    ExtendedKey(t, key.code);
+    busy = true;
+  } else if (TypedCharacter(t, key)) {
+    // 9. Typed character.
+    busy = true;
+  }
+  if (!busy) {
+    t.io->Present();
+    t.io->Idle();
+  }
+  return false;
+}
+
+RestartKind MainLoop(Terminal& t) {
+  for (;;) {
+    StatusRefresh(t);
+    if (t.io->FunctionKeyPending()) RunPendingKeyCommands(t);
+    for (t.passCounter = 1; t.passCounter <= 10; ++t.passCounter) {
+      if (RunPass(t)) return t.parameterFileGiven ? RestartKind::Full : RestartKind::Soft;
+    }
+  }
+}
+
+}  // namespace rtty

@@ -1,0 +1,29 @@
+// Start-up: from the command tail to the main loop, and the re-entries of
+// the restarts.
+#pragma once
+
+#include <string>
+
+namespace rtty {
+
+struct Terminal;
+
+enum class RestartKind { None, Full, Soft };
+
+struct ProgramEnd;
+
+// The program: start-up, main loop, restarts. Returns how the program ended
+// (quit, fatal stop, termination signal) once every file is closed.
+ProgramEnd RunTerminal(Terminal& t, const std::string& commandTail);
+
+// Start-up steps 2-15 and 16-33, separately, for the tests.
+void StartupToInitialise(Terminal& t);
+void Initialise(Terminal& t);
+
+// Wait for a key (thrown away) or until the seconds field reaches
+// now + seconds (mod 60).
+void TimedWait(Terminal& t, int seconds);
+// Let a little time pass waiting for input; never spins.
+void WaitALittle(Terminal& t);
+
+}  // namespace rtty

@@ -1,0 +1,83 @@
+// The whole state of the terminal in one value, plus the machine it runs
+// on. Every record has one instance for the run; operations are free
+// functions taking Terminal&. A full restart is a fresh Terminal.
+#pragma once
+
+#include <string>
+
+#include "clock/stamps.h"
+#include "commands/canned_messages.h"
+#include "commands/function_keys.h"
+#include "commands/receive_file.h"
+#include "commands/selcal.h"
+#include "commands/transmit_file.h"
+#include "config/settings.h"
+#include "line/code_tables.h"
+#include "line/receive_path.h"
+#include "line/serial_line.h"
+#include "line/transmit_path.h"
+#include "platform/platform.h"
+#include "screen/display.h"
+#include "screen/layout.h"
+
+namespace rtty {
+
+struct InsertQueue {
+  std::string text;
+  bool active = false;
+};
+
+struct Terminal {
+  explicit Terminal(platform::Platform& p) : io(&p) {}
+
+  platform::Platform* io;
+
+  // Start-up and main loop.
+  std::string CommandTail;
+  int ScreenWidth = 80;
+  InsertQueue insertQueue;
+  std::string KeyHoldQueue;
+  bool NewLineRequest = false;
+  bool RestartRequest = false;
+  bool FileOpenFailed = false;
+  bool errorTrapOn = false;
+  int passCounter = 0;
+  bool parameterFileGiven = false;  // the file name came from the command tail or the prompt
+
+  // Configuration.
+  Settings settings;
+  CodeTables codeTables;
+  std::string StationId;
+
+  // Screen.
+  ScreenLayout layout;
+  ScreenState screen;
+  FunctionKeys keys;
+
+  // Line.
+  SerialLink serial;
+  ReceiveState receive;
+  TransmitBuffer buffer;
+
+  // Operator functions.
+  ReceiveFile receiveFile;
+  PrinterCopy printer;
+  TransmitFile transmitFile;
+  Messages messages;
+  SelcalState selcal;
+  bool notAtKeys = false;
+  bool swapped = false;
+
+  // Time.
+  Calendar calendar;
+  double ElapsedStart = 0;
+};
+
+// How the program ends: quit, fatal stop or a termination signal. Thrown
+// to the top, where every file is closed and the line unkeyed.
+struct ProgramEnd {
+  int status = 0;
+  std::string report;  // printed after the screen is cleared
+};
+
+}  // namespace rtty

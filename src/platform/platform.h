@@ -1,0 +1,155 @@
+// The machine the terminal is written against.
+//
+// The terminal sees a PC-class machine: a 25-row colour text screen of 80 or
+// 40 columns (a CellGrid), a speaker, a keyboard with ten function keys that
+// arrive as events, an 8250 UART reached by port I/O with the BIOS port
+// table, a serial channel with an input queue that fills on its own, a
+// printer, files in the current directory, and a settable clock. Two
+// implementations exist: the host (ncurses, termios2, POSIX files) and the
+// virtual platform used by the tests.
+//
+// Failures come back as error numbers (kErr... below); the terminal's error
+// trap decides what to do with them. Nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/cell_grid.h"
+
+namespace platform {
+
+// Error numbers shared by both implementations and the error trap.
+inline constexpr int kOk = 0;
+inline constexpr int kErrIllegalFunctionCall = 5;
+inline constexpr int kErrDeviceTimeout = 24;
+inline constexpr int kErrBadFileNumber = 52;
+inline constexpr int kErrFileNotFound = 53;
+inline constexpr int kErrFileAlreadyOpen = 55;
+inline constexpr int kErrDeviceIo = 57;
+inline constexpr int kErrDiskFull = 61;
+inline constexpr int kErrInputPastEnd = 62;
+inline constexpr int kErrBadFileName = 64;
+inline constexpr int kErrCommOverflow = 69;
+inline constexpr int kErrPermissionDenied = 70;
+inline constexpr int kErrDiskNotReady = 71;
+inline constexpr int kErrPathAccess = 75;
+inline constexpr int kErrPathNotFound = 76;
+
+// The standard text of an error number, for the fatal-stop report.
+std::string ErrorText(int error);
+
+// One keystroke: nothing, an ordinary character byte, or an extended key
+// (the PC scan code of an Alt combination, a cursor key, ...).
+struct Key {
+  enum class Kind : std::uint8_t { None, Char, Extended };
+  Kind kind = Kind::None;
+  std::uint8_t code = 0;
+
+  static Key Char(std::uint8_t c) { return {Kind::Char, c}; }
+  static Key Extended(std::uint8_t scan) { return {Kind::Extended, scan}; }
+  bool none() const { return kind == Kind::None; }
+  bool operator==(const Key&) const = default;
+};
+
+// A clock reading. The clock is the host's plus an offset that SetClock
+// moves; the host clock itself is never changed.
+struct ClockReading {
+  int year = 1984, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0;
+  bool operator==(const ClockReading&) const = default;
+};
+
+enum class FileMode { Input, Output, Append };
+
+// The 8250 register offsets from a port base.
+inline constexpr int kRegData = 0;       // THR / RBR, divisor low with DLAB
+inline constexpr int kRegIer = 1;        // interrupt enable, divisor high with DLAB
+inline constexpr int kRegLcr = 3;        // line control
+inline constexpr int kRegMcr = 4;        // modem control
+inline constexpr int kRegLsr = 5;        // line status
+inline constexpr int kRegMsr = 6;        // modem status
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Text screen and speaker -------------------------------------------
+  // The grid is the screen: the terminal draws into it, the host shows it.
+  virtual CellGrid& Screen() = 0;
+  // Ring the speaker (the grid also rings it when code 7 is printed).
+  virtual void Bell() = 0;
+  // Make what was drawn visible. The host redraws changed cells; called at
+  // most once per main-loop pass and before every wait.
+  virtual void Present() = 0;
+
+  // --- Keyboard ----------------------------------------------------------
+  // Non-blocking read of one keystroke.
+  virtual Key ReadKey() = 0;
+  // Throw away every keystroke waiting.
+  virtual void DiscardKeys() = 0;
+  // Oldest recorded function-key press, 1..10, or 0 when none is waiting.
+  virtual int NextFunctionKey() = 0;
+  virtual bool FunctionKeyPending() = 0;
+
+  // --- Machine tables and UART registers ---------------------------------
+  // The BIOS data area words (0040:0000 COM1, 0040:0002 COM2) and the
+  // machine-model byte at FFFF:000E.
+  virtual std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) = 0;
+  virtual std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) = 0;
+  // Port I/O on the emulated 8250 register files (COM1 0x3F8, COM2 0x2F8).
+  // Unknown ports read 0xFF and ignore writes.
+  virtual std::uint8_t PortIn(std::uint16_t port) = 0;
+  virtual void PortOut(std::uint16_t port, std::uint8_t value) = 0;
+
+  // --- Serial channel ----------------------------------------------------
+  // Open COM1 or COM2 with an option text such as ":110,N,7,2,RS,CS0,DS0".
+  virtual int OpenComm(int channel, std::string_view options) = 0;
+  // Close the channel; the keying lines (DTR, RTS) are dropped first.
+  virtual void CloseComm() = 0;
+  // Number of received bytes in the input queue.
+  virtual int CommWaiting() = 0;
+  // Take the oldest received byte. kErrDeviceIo for a byte that arrived
+  // with a line error (the byte is gone), kErrCommOverflow once after the
+  // queue overflowed.
+  virtual int CommRead(std::uint8_t& byte) = 0;
+  // Write one byte, waiting until the UART can take it (and for CTS and
+  // DSR with handshake). kErrDeviceTimeout when the handshake never comes.
+  virtual int CommWrite(std::uint8_t byte) = 0;
+
+  // --- Printer -----------------------------------------------------------
+  virtual int OpenPrinter(std::string_view device) = 0;  // "LPT1:".."LPT3:"
+  virtual int PrinterWrite(std::uint8_t byte) = 0;
+  virtual void ClosePrinter() = 0;
+
+  // --- Files (the current directory) --------------------------------------
+  // Open a file; handle receives a small positive number.
+  virtual int FileOpen(std::string_view name, FileMode mode, int& handle) = 0;
+  // Read one byte; at end of file returns kErrInputPastEnd.
+  virtual int FileRead(int handle, std::uint8_t& byte) = 0;
+  virtual bool FileEof(int handle) = 0;
+  virtual int FileWrite(int handle, std::string_view bytes) = 0;
+  // Close; a file opened with FileMode::Output gets a closing byte 26.
+  virtual int FileClose(int handle) = 0;
+  // Close every open file (the printer and the channel stay).
+  virtual void CloseAllFiles() = 0;
+
+  // --- Clock ---------------------------------------------------------------
+  virtual ClockReading Now() = 0;
+  // Move the terminal's clock so that it reads the given time from now on;
+  // false when the reading is not a valid date and time.
+  virtual bool SetClock(const ClockReading& reading) = 0;
+
+  // --- Waiting and ending -------------------------------------------------
+  // Nothing happened in the last pass: wait a few milliseconds for input
+  // (host) or let a little virtual time pass (virtual platform).
+  virtual void Idle() = 0;
+  // A termination signal (SIGTERM, SIGHUP, SIGINT) arrived.
+  virtual bool StopRequested() = 0;
+  // A notice for the operator's message row (a serial device that went away
+  // or came back, a device without modem lines), or empty. Taken once.
+  virtual std::string TakeNotice() = 0;
+};
+
+}  // namespace platform

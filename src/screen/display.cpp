@@ -1,0 +1,136 @@
+#include "screen/display.h"
+
+#include <cstdio>
+
+#include "core/terminal.h"
+
+namespace rtty {
+
+namespace {
+platform::CellGrid& Grid(Terminal& t) { return t.io->Screen(); }
+}  // namespace
+
+void SetColour(Terminal& t, ColourPair pair) { Grid(t).SetColour(pair.foreground, pair.background); }
+
+void Locate(Terminal& t, int row, int col) { Grid(t).Locate(row, col); }
+
+void Print(Terminal& t, std::string_view text) { Grid(t).Write(text); }
+
+void ScrollWindowUp(Terminal& t, int topRow, int bottomRow, int width, int fillAttribute) {
+  Grid(t).ScrollUp(topRow & 0xFF, bottomRow & 0xFF, width & 0xFF,
+                   static_cast<std::uint8_t>(fillAttribute & 0xFF));
+}
+
+void BlankWindow(Terminal& t, int topRow, int bottomRow, int fillAttribute) {
+  // One scroll per row is enough to clear any window; 25 covers them all.
+  for (int i = 0; i < 25; ++i) ScrollWindowUp(t, topRow, bottomRow, t.layout.width, fillAttribute);
+}
+
+void DrawKeyLabels(Terminal& t) {
+  const ScreenLayout& l = t.layout;
+  if (l.width == 40 && t.screen.messageShown) return;
+  SaveCursor(t);
+  Locate(t, l.keyRow, 1);
+  const int first = t.keys.layer == KeyLayer::First ? 1 : 11;
+  for (int i = 0; i < 10; ++i) {
+    const int n = first + i;
+    SetColour(t, l.keys.reverse);
+    Print(t, std::string(1, static_cast<char>('0' + n % 10)));
+    SetColour(t, l.keys.text);
+    std::string label = t.keys.KeyLabels[static_cast<size_t>(n)];
+    label.resize(6, ' ');
+    Print(t, label);
+    if (i == 9) break;
+    if (l.width == 80 || (i + 1) % 5 != 0) {
+      SetColour(t, l.keys.reverse);
+      Print(t, " ");
+    } else {
+      Locate(t, 25, 1);
+    }
+  }
+  RestoreCursor(t);
+  // Go on in the colour of the cell the cursor is back on.
+  const std::uint8_t attr = Grid(t).AttrAt(Grid(t).row(), Grid(t).col());
+  Grid(t).SetColour((attr & 0x0F) + ((attr & 0x80) ? 16 : 0), (attr >> 4) & 0x07);
+}
+
+void SetLineStateLabels(Terminal& t, bool transmitting, bool art) {
+  std::string label = transmitting ? "XMIT  " : "RECV  ";
+  label[5] = art ? 'A' : 'N';
+  t.keys.KeyLabels[2] = label;
+  t.keys.KeyLabels[12] = label;
+}
+
+void SaveCursor(Terminal& t) {
+  t.screen.savedRow = Grid(t).row();
+  t.screen.savedColumn = Grid(t).col();
+}
+
+void RestoreCursor(Terminal& t) { Locate(t, t.screen.savedRow, t.screen.savedColumn); }
+
+void ClearStatusRow(Terminal& t) {
+  Locate(t, t.layout.statusRow, 1);
+  SetColour(t, t.layout.status.reverse);
+  Print(t, std::string(79, ' '));
+  SetColour(t, t.layout.status.text);
+  Locate(t, t.layout.statusRow, 1);
+}
+
+void RestoreStatusRow(Terminal& t) {
+  ClearStatusRow(t);
+  t.screen.DateShown = DateText(t);
+  Locate(t, t.layout.statusRow, 15);
+  SetColour(t, t.layout.status.text);
+  Print(t, t.screen.DateShown);
+}
+
+void ShowMessage(Terminal& t, std::string_view text) {
+  SaveCursor(t);
+  const int w = t.layout.width;
+  Locate(t, 24, 1);
+  SetColour(t, t.layout.message.reverse);
+  Print(t, std::string(static_cast<size_t>(w - 1), ' '));
+  Locate(t, 24, 1);
+  SetColour(t, t.layout.message.text);
+  Print(t, text.substr(0, static_cast<size_t>(w - 1)));
+  int erase = ReadClockSeconds(t).field + 5;
+  if (erase > 59) erase -= 60;
+  t.screen.messageEraseSecond = erase;
+  t.screen.messageShown = true;
+}
+
+void EraseMessage(Terminal& t) {
+  if (t.layout.width == 40) {
+    t.screen.messageShown = false;
+    DrawKeyLabels(t);
+    return;
+  }
+  SaveCursor(t);
+  Locate(t, 24, 1);
+  SetColour(t, t.layout.keys.reverse);
+  Print(t, std::string(79, ' '));
+  RestoreCursor(t);
+  DrawKeyLabels(t);
+  t.screen.messageShown = false;
+}
+
+ClockSeconds ReadClockSeconds(Terminal& t) {
+  const platform::ClockReading r = t.io->Now();
+  return {static_cast<double>(r.hour * 3600 + r.minute * 60 + r.second), r.second};
+}
+
+std::string TimeText(Terminal& t) {
+  const platform::ClockReading r = t.io->Now();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", r.hour, r.minute, r.second);
+  return text;
+}
+
+std::string DateText(Terminal& t) {
+  const platform::ClockReading r = t.io->Now();
+  char text[24];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", r.month, r.day, r.year % 10000);
+  return text;
+}
+
+}  // namespace rtty

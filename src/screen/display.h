@@ -1,0 +1,49 @@
+// The small display routines every part of the terminal draws with: window
+// scrolling and blanking, the key-label strip, the one saved cursor, the
+// status row as prompt line, timed messages on the message row, and the
+// clock reading in seconds.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "screen/layout.h"
+
+namespace rtty {
+
+struct Terminal;
+
+struct ScreenState {
+  int savedRow = 1, savedColumn = 1;  // SavedCursor: one slot, no stack
+  bool messageShown = false;          // MessageState
+  int messageEraseSecond = 0;
+  std::string DateShown;
+};
+
+// Drawing colour and text at a position.
+void SetColour(Terminal& t, ColourPair pair);
+void Locate(Terminal& t, int row, int col);
+void Print(Terminal& t, std::string_view text);
+
+void ScrollWindowUp(Terminal& t, int topRow, int bottomRow, int width, int fillAttribute);
+void BlankWindow(Terminal& t, int topRow, int bottomRow, int fillAttribute);
+void DrawKeyLabels(Terminal& t);
+void SetLineStateLabels(Terminal& t, bool transmitting, bool art);
+void SaveCursor(Terminal& t);
+void RestoreCursor(Terminal& t);
+void ClearStatusRow(Terminal& t);
+void RestoreStatusRow(Terminal& t);
+void ShowMessage(Terminal& t, std::string_view text);
+void EraseMessage(Terminal& t);
+
+struct ClockSeconds {
+  double sinceMidnight = 0;
+  int field = 0;
+};
+ClockSeconds ReadClockSeconds(Terminal& t);
+
+// The clock's texts: "hh:mm:ss" and "mm-dd-yyyy".
+std::string TimeText(Terminal& t);
+std::string DateText(Terminal& t);
+
+}  // namespace rtty

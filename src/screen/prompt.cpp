@@ -1,0 +1,177 @@
+#include "screen/prompt.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/startup.h"
+#include "core/terminal.h"
+#include "screen/display.h"
+
+namespace rtty {
+
+namespace {
+
+// Take back the last echoed character.
+void EraseBack(Terminal& t) {
+  platform::CellGrid& g = t.io->Screen();
+  int row = g.row(), col = g.col() - 1;
+  if (col < 1) {
+    col = g.width();
+    row = row > 1 ? row - 1 : 1;
+  }
+  g.Locate(row, col);
+  g.WriteChar(' ');
+  g.Locate(row, col);
+}
+
+}  // namespace
+
+std::string InputLine(Terminal& t) {
+  platform::CellGrid& g = t.io->Screen();
+  g.ShowCursor(true);
+  std::string line;
+  for (;;) {
+    const platform::Key k = t.io->ReadKey();
+    if (k.none()) {
+      WaitALittle(t);
+      continue;
+    }
+    if (k.kind == platform::Key::Kind::Extended) continue;
+    const std::uint8_t c = k.code;
+    if (c == 13) break;
+    if (c == 8 || c == 127) {
+      if (!line.empty()) {
+        line.pop_back();
+        EraseBack(t);
+      }
+      continue;
+    }
+    if (c == 27) {
+      while (!line.empty()) {
+        line.pop_back();
+        EraseBack(t);
+      }
+      continue;
+    }
+    if (c < 32 || static_cast<int>(line.size()) >= kMaxLineLength) continue;
+    line.push_back(static_cast<char>(c));
+    g.WriteChar(c);
+  }
+  g.ShowCursor(false);
+  return line;
+}
+
+int WaitKey(Terminal& t) {
+  for (;;) {
+    const platform::Key k = t.io->ReadKey();
+    if (!k.none()) return k.kind == platform::Key::Kind::Extended ? 0 : k.code;
+    WaitALittle(t);
+  }
+}
+
+std::optional<std::string> ParseItem(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  std::string item;
+  size_t rest;
+  if (i < line.size() && line[i] == '"') {
+    const size_t close = line.find('"', i + 1);
+    if (close == std::string_view::npos) return std::string(line.substr(i + 1));
+    item = std::string(line.substr(i + 1, close - i - 1));
+    rest = close + 1;
+  } else {
+    const size_t comma = line.find(',', i);
+    const size_t end = comma == std::string_view::npos ? line.size() : comma;
+    item = std::string(line.substr(i, end - i));
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+    rest = end;
+  }
+  for (size_t j = rest; j < line.size(); ++j)
+    if (line[j] != ' ') return std::nullopt;
+  return item;
+}
+
+std::optional<double> ParseNumber(std::string_view item) {
+  while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+  while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+  if (item.empty()) return 0.0;
+  std::string text(item);
+  if (text.size() > 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h' || text[1] == 'O' || text[1] == 'o')) {
+    const int base = (text[1] == 'H' || text[1] == 'h') ? 16 : 8;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str() + 2, &end, base);
+    if (*end != '\0') return std::nullopt;
+    return static_cast<double>(v);
+  }
+  for (char c : text)
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == 'E' ||
+          c == 'e' || c == 'D' || c == 'd'))
+      return std::nullopt;
+  for (char& c : text)
+    if (c == 'D' || c == 'd') c = 'E';
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::string QuestionText(std::string_view prompt) {
+  if (prompt.size() >= 2 && prompt.substr(prompt.size() - 2) == "? ") return std::string(prompt);
+  return std::string(prompt) + "? ";
+}
+
+std::string AskLine(Terminal& t, std::string_view prompt) {
+  Print(t, QuestionText(prompt));
+  return InputLine(t);
+}
+
+namespace {
+
+// A malformed answer: say so and put the question up again.
+void Redo(Terminal& t, PromptPlace place) {
+  if (place == PromptPlace::FullScreen) {
+    t.io->Screen().NewLine();
+    Print(t, "?Redo from start");
+    t.io->Screen().NewLine();
+    return;
+  }
+  // On the status row a new line would land in the transmit window, so the
+  // complaint goes to the message row and the row is cleared for the retry.
+  const int row = t.screen.savedRow, col = t.screen.savedColumn;
+  ShowMessage(t, "?Redo from start");
+  t.io->Bell();
+  t.screen.savedRow = row;
+  t.screen.savedColumn = col;
+  ClearStatusRow(t);
+}
+
+}  // namespace
+
+std::string AskItem(Terminal& t, std::string_view prompt, PromptPlace place) {
+  for (;;) {
+    Print(t, QuestionText(prompt));
+    const std::string line = InputLine(t);
+    if (auto item = ParseItem(line)) {
+      if (place == PromptPlace::FullScreen) t.io->Screen().NewLine();
+      return *item;
+    }
+    Redo(t, place);
+  }
+}
+
+int AskInteger(Terminal& t, std::string_view prompt, PromptPlace place) {
+  for (;;) {
+    Print(t, QuestionText(prompt));
+    const std::string line = InputLine(t);
+    if (auto item = ParseItem(line)) {
+      if (auto number = ParseNumber(*item); number && std::fabs(*number) <= 32767.5) {
+        if (place == PromptPlace::FullScreen) t.io->Screen().NewLine();
+        return static_cast<int>(std::lround(*number));
+      }
+    }
+    Redo(t, place);
+  }
+}
+
+}  // namespace rtty

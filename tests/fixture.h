@@ -1,0 +1,63 @@
+// One fixture for scenario tests: a virtual machine and a terminal on it,
+// started the way the program starts, with hooks to change the settings
+// the parameter file would have set.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/error_trap.h"
+#include "core/main_loop.h"
+#include "core/startup.h"
+#include "core/terminal.h"
+#include "line/serial_line.h"
+#include "platform/virtual/virtual_platform.h"
+#include "screen/layout.h"
+
+namespace rtty::testing {
+
+class TerminalFixture {
+ public:
+  explicit TerminalFixture(int width = 80) : io(width), t(io) {}
+
+  // Start-up steps 2-33. The title and parameter-file waits run out in
+  // virtual time. Unless a test asks for the clock dialog, the time type is
+  // UTC and the dialog is skipped. configure runs after the parameter file,
+  // as a parameter file would.
+  void Start(const std::function<void(Settings&)>& configure = {}, bool clockDialog = false) {
+    StartupToInitialise(t);
+    if (!clockDialog) {
+      t.settings.askClock = false;
+      t.settings.timeType = "UTC";
+    }
+    if (configure) {
+      configure(t.settings);
+      DeriveLinePatterns(t);
+      t.layout = ComputeLayout(t.ScreenWidth, t.settings);
+    }
+    Initialise(t);
+  }
+
+  // Run passes of the main loop; stops early when a restart is asked for.
+  // Returns true when one was.
+  bool Passes(int n) {
+    for (int i = 0; i < n; ++i)
+      if (RunPass(t)) return true;
+    return false;
+  }
+
+  std::string Row(int row) { return io.grid().RowText(row); }
+  // The row without trailing blanks.
+  std::string RowTrimmed(int row) {
+    std::string s = Row(row);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+
+  platform::VirtualPlatform io;
+  Terminal t;
+};
+
+}  // namespace rtty::testing
