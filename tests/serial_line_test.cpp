@@ -283,6 +283,8 @@ TEST(SerialLine, ReadByteSkipsLineErrorsWithoutBlocking) {
   ASSERT_TRUE(ReadByte(f.t, byte));
   EXPECT_EQ(byte, 'Y');
   EXPECT_FALSE(f.t.screen.messageShown);  // retried silently
+  // Nothing waiting at all: no byte, and no stop.
+  EXPECT_FALSE(ReadByte(f.t, byte));
 }
 
 TEST(SerialLine, WriteBytesSendsInOrderWithoutLineEnd) {
