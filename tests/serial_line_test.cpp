@@ -299,6 +299,32 @@ TEST(SerialLine, WriteBytesSendsInOrderWithoutLineEnd) {
   EXPECT_LT(w[1].startUs, w[2].startUs);
 }
 
+TEST(SerialLine, PacketSettingsKeepBothLinesUpAndRun8N1) {
+  TerminalFixture f;
+  f.Start([](Settings& s) {
+    s.packetMode = true;
+    s.mode = LineMode::ASCII;
+    s.asciiLineControl = 0x03;
+    s.rtsMode = s.dtrMode = 11;
+    s.startTransmitting = true;
+  });
+  EXPECT_EQ(f.t.serial.direction, Direction::Transmit);
+  EXPECT_EQ(f.io.uart(1).lcr, 0x03);
+  EXPECT_EQ(KeyingLines(f), 3);
+  SwitchDirection(f.t);
+  EXPECT_EQ(KeyingLines(f), 3);
+}
+
+TEST(SerialLine, RawControlKeyWritesWhileReceiving) {
+  TerminalFixture f;
+  f.Start();
+  f.io.ClearWrites();
+  f.io.TypeAlt(19);  // Alt+R
+  f.Passes(1);
+  EXPECT_EQ(f.io.LineOutput(), "\x12");
+  EXPECT_EQ(f.io.writes().front().mcr & 0x03, 0);
+}
+
 TEST(SerialLine, SecondChannelAndAnotherPortBase) {
   TerminalFixture f;
   f.Start([](Settings& s) {
