@@ -276,7 +276,7 @@ bool TableEntry(Entry& e) {
 bool Xtal(Entry& e) {
   // A crystal of no frequency gives no speed at all; refuse it.
   const double clock = ReadNumber(e.value) * 62500.0;
-  if (!std::isfinite(clock) || clock <= 0 || clock > FLT_MAX) return false;
+  if (!std::isfinite(clock) || clock < 1 || clock > FLT_MAX) return false;
   e.s.uartClock = static_cast<float>(clock);
   return true;
 }
