@@ -123,6 +123,16 @@ TEST(SerialLine, CrystalAndPcJrClocksChangeTheDivisor) {
   EXPECT_EQ(Divisor(jr), 2432);
 }
 
+TEST(SerialLine, ParameterFileCrystalAndKeyingLines) {
+  TerminalFixture f;
+  f.io.WriteFile("PARMS.RTY", "XTAL=2\r\nRTS=10\r\n");
+  f.Start();
+  EXPECT_EQ(Divisor(f), 2717);
+  EXPECT_EQ(KeyingLines(f), 2);  // RTS up while receiving
+  SwitchDirection(f.t);
+  EXPECT_EQ(KeyingLines(f), 1);  // only DTR while transmitting
+}
+
 TEST(SerialLine, ASpeedWithoutDivisorIsAFatalStop) {
   for (int baud : {0, 3}) {
     TerminalFixture f;
