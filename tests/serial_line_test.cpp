@@ -150,6 +150,17 @@ TEST(SerialLine, ASpeedWithoutDivisorIsAFatalStop) {
   EXPECT_THROW(NextSpeed(f.t), ProgramEnd);
 }
 
+TEST(SerialLine, AnEmptyListLeavesTheLineAsItIs) {
+  TerminalFixture f;
+  f.Start();
+  f.t.settings.baudotSpeeds.clear();
+  NextSpeed(f.t);
+  EXPECT_EQ(f.t.serial.speedIndex, 0);
+  EXPECT_EQ(Label(f, 7), "      ");
+  EXPECT_EQ(Divisor(f), 2504);
+  EXPECT_EQ(f.io.uart(1).lcr, 0x04);
+}
+
 TEST(SerialLine, SpeedIndexPastTheListStartsAgain) {
   TerminalFixture f;
   f.Start();

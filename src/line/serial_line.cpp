@@ -107,7 +107,13 @@ int SpeedDivisor(float uartClock, int baud) {
 void ApplySpeed(Terminal& t) {
   SerialLink& s = t.serial;
   const auto& speeds = t.settings.Speeds(t.settings.mode);
-  if (speeds.empty()) FatalStop(t, platform::kErrIllegalFunctionCall);
+  if (speeds.empty()) {
+    // No list to choose from: the line keeps the speed it has.
+    s.speedIndex = 0;
+    t.keys.KeyLabels[kLabelSpeed] = "      ";
+    DrawKeyLabels(t);
+    return;
+  }
   if (s.speedIndex < 0 || s.speedIndex >= static_cast<int>(speeds.size())) s.speedIndex = 0;
   const SpeedEntry& entry = speeds[static_cast<size_t>(s.speedIndex)];
   const int divisor = SpeedDivisor(t.settings.uartClock, entry.baud);

@@ -66,7 +66,8 @@ void NextLineMode(Terminal& t);
 // divisor exists (speed 0 or below, a divisor above 32767 or below 1).
 int SpeedDivisor(float uartClock, int baud);
 // Program the divisor of the current list entry and show its label; a
-// speed without a divisor, or an empty list, is a fatal stop.
+// speed without a divisor is a fatal stop, an empty list changes nothing
+// but the label.
 void ApplySpeed(Terminal& t);
 // ApplySpeed from the first entry when speedIndex is past the list.
 void ApplySpeedChecked(Terminal& t);
