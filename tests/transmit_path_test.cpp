@@ -437,5 +437,27 @@ TEST(TransmitPath, ToggleUnshiftOnSpaceShowsInLabel4) {
   EXPECT_EQ(f.t.keys.KeyLabels[4], before ? "UOS ON" : "UOS OF");
 }
 
+TEST(TransmitPath, EchoShowsTextAsItIsSentAndEachKeyingResendsTheShift) {
+  Station f([](Settings& s) { s.localEcho = true; });
+  // The receive window's text, its non-empty rows joined by "|".
+  auto received = [&] {
+    std::string text;
+    for (int row = f.t.layout.receiveTop; row <= f.t.layout.receiveBottom; ++row)
+      if (!f.RowTrimmed(row).empty()) text += (text.empty() ? "" : "|") + f.RowTrimmed(row);
+    return text;
+  };
+  f.Type("AB\r");
+  EXPECT_EQ(received(), "");
+  EXPECT_EQ(f.SendAll(), (std::vector<int>{kLtrs, 3, 25, 8, 8, 2, kLtrs}));
+  EXPECT_EQ(received(), "AB");
+
+  // Back to receive and keyed again: the far end's case is unknown.
+  SwitchDirection(f.t);
+  f.Passes(5);
+  f.Type("C");
+  EXPECT_EQ(f.SendAll(), (std::vector<int>{kLtrs, 14}));
+  EXPECT_EQ(received(), "AB|C");
+}
+
 }  // namespace
 }  // namespace rtty
