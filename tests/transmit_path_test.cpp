@@ -36,7 +36,10 @@ std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
 
 // A started terminal with the helpers the transmit tests share.
 struct Station : TerminalFixture {
-  explicit Station(const std::function<void(Settings&)>& configure = {}) { Start(configure); }
+  explicit Station(const std::function<void(Settings&)>& configure = {}, int width = 80)
+      : TerminalFixture(width) {
+    Start(configure);
+  }
 
   // Type keys, one per pass, while receiving.
   void Type(const std::string& keys) {
@@ -246,12 +249,33 @@ TEST(TransmitPath, EntryRules) {
     f.ExpectCursorAt(14, 2);
   }
   {
+    SCOPED_TRACE("Ctrl-R and the repeat escape are never stored or drawn");
+    Station f;
+    f.Enter("\x12");
+    f.Enter(std::string("\xff\x02") + "R");
+    EXPECT_TRUE(f.t.buffer.Empty());
+    EXPECT_EQ(f.RowTrimmed(13), "");
+    f.ExpectCursorAt(13, 1);
+  }
+  {
     SCOPED_TRACE("tab, form feed and codes 28, 29 are one glyph each");
     Station f;
     f.Enter("\t\f\x1c\x1d");
     EXPECT_EQ(f.RowTrimmed(13), "\t\f\x1c\x1d");
     f.ExpectCursorAt(13, 5);
   }
+}
+
+TEST(TransmitPath, FortyColumnsWrapAtColumn39) {
+  Station f({}, 40);
+  const int top = f.t.layout.transmitTop;
+  f.Enter(std::string(39, 'A'));
+  EXPECT_EQ(f.Cell(top, 40), ' ');
+  f.ExpectCursorAt(top + 1, 1);
+  f.Enter("\b");
+  f.ExpectCursorAt(top, 39);
+  EXPECT_EQ(f.RowTrimmed(top), std::string(38, 'A'));
+  EXPECT_EQ(f.t.buffer.Fill(), 38);
 }
 
 TEST(TransmitPath, TheWindowScrollsAtItsBottom) {
@@ -322,6 +346,13 @@ TEST(TransmitPath, FullAt3998AndClearedBySending) {
   SendNextFromBuffer(f.t);
   EXPECT_FALSE(b.full);
   EXPECT_EQ(b.Fill(), 3997);
+
+  // Sending from an empty ring takes nothing.
+  b.readIndex = b.writeIndex;
+  f.io.ClearWrites();
+  SendNextFromBuffer(f.t);
+  EXPECT_TRUE(b.Empty());
+  EXPECT_TRUE(f.io.writes().empty());
 }
 
 struct RingEndCase {

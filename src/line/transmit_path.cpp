@@ -395,7 +395,9 @@ void EnterCharacter(Terminal& t, int c) {
 
 void SendNextFromBuffer(Terminal& t) {
   TransmitBuffer& b = t.buffer;
-  if (b.paused) return;
+  // Taking from an empty ring would run the read position past the write
+  // position and turn stale slots into 4000 entries of text.
+  if (b.paused || b.Empty()) return;
   const int c = b.codes[Slot(b.readIndex)];
   b.lastBufferCode = c;
   // The identification marker times the identification from the moment

@@ -75,7 +75,8 @@ struct TransmitBuffer {
 // ring. Never fails; an entry the ring has no room for is dropped.
 void EnterCharacter(Terminal& t, int c);
 // Take one entry from the ring and send it (IdMarker restarts the elapsed
-// timer instead). Does nothing while paused. Line errors go to the trap.
+// timer instead). Does nothing while paused or when the ring is empty.
+// Line errors go to the trap.
 void SendNextFromBuffer(Terminal& t);
 // Echo, encode and write one character with its shifts, doubled CR, LTRS
 // after LF, "+" run and MARS end run. Line errors go to the trap.
