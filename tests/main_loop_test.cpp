@@ -112,6 +112,7 @@ TEST(MainLoop, FunctionKeysRunAtTheNextStepBoundary) {
 TEST(MainLoop, IdlePassesWaitInsteadOfSpinning) {
   TerminalFixture f;
   f.Start();
+  f.Passes(1);  // start-up ends asking for a new line in the receive window
   const int before = f.io.idleCalls();
   f.Passes(10);
   EXPECT_EQ(f.io.idleCalls() - before, 10);
