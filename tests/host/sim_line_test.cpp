@@ -159,3 +159,36 @@ TEST(SimLine, ClosedChannelAndMissingPlayFile) {
 
 }  // namespace
 }  // namespace platform::host
+
+namespace platform::host {
+namespace {
+
+// The sample station's traffic, played fast, decodes to the QSO it holds.
+TEST(SimLine, TheSampleTrafficPlaysAndDecodes) {
+  // ITA2, letters and figures case, by code; '~' where the code is a shift.
+  constexpr char kLetters[] = "\0E\nA SIU\rDRJNFCKTZLWHYPQOBG~MXV~";
+  constexpr char kFigures[] = "\0003\n- \a87\r$4',!:(5\")2#6019?&~./;~";
+  std::string error;
+  auto port = OpenSimPort(kCom1, std::string(RTTY_SOURCE_DIR) + "/examples/station/QSO.BDT", error);
+  ASSERT_TRUE(port) << error;
+  ASSERT_EQ(port->Open(":110,N,7,2,RS,CS0,DS0"), kOk);
+  Program(*port, 0x04, 1);
+  const auto& sim = dynamic_cast<const SimPort&>(*port);
+  const std::size_t size = sim.PlayLeft();
+  const std::string codes = ReadAll(*port, size);
+  ASSERT_EQ(codes.size(), size);
+  std::string text;
+  bool figures = false;
+  for (char c : codes) {
+    if (c == 27) figures = true;
+    else if (c == 31) figures = false;
+    else text.push_back((figures ? kFigures : kLetters)[static_cast<int>(c)]);
+  }
+  EXPECT_EQ(text.substr(0, 41), "CQ CQ CQ DE N0CALL N0CALL N0CALL\r\r\nCQ CQ ");
+  EXPECT_NE(text.find("UR RST 599 599.\r\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("(GRID AA00AA).\r\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 25), "HW? N0CALL DE N1CALL K\r\r\n");
+}
+
+}  // namespace
+}  // namespace platform::host
