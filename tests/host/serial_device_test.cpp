@@ -101,6 +101,30 @@ std::string ReadAll(SerialPort& port, std::size_t count, std::vector<int>* error
   return got;
 }
 
+// What Read gives for bytes as a device delivers them, error marks and all;
+// "E57" stands for a line error in place of a byte.
+std::string Readings(const std::string& fromDevice) {
+  InputQueue queue;
+  MarkedInput marks;
+  for (char c : fromDevice) marks.Feed(static_cast<std::uint8_t>(c), queue);
+  std::string out;
+  std::uint8_t b = 0;
+  for (int e; (e = queue.Read(b)) != kErrInputPastEnd;) {
+    if (e == kOk) out.push_back(static_cast<char>(b));
+    else out += "E" + std::to_string(e);
+  }
+  return out;
+}
+
+TEST(SerialDevice, LineErrorMarksBecomeErrorsInTheirPlace) {
+  using namespace std::string_literals;
+  EXPECT_EQ(Readings("RY"s), "RY");
+  EXPECT_EQ(Readings("R\xFF\x00YZ"s), "RE57Z");         // Y came with a parity or framing error
+  EXPECT_EQ(Readings("\xFF\x00\x00" "A"s), "E57A");    // a break
+  EXPECT_EQ(Readings("A\xFF\xFF" "B"s), "A\xFF" "B");  // a real 0xFF, doubled
+  EXPECT_EQ(Readings("\xFF\xFF\xFF\x00\xFF"s), "\xFF" "E57");  // a marked 0xFF
+}
+
 TEST(SerialDevice, FramingAndExactSpeedReachTheDevice) {
   Pty pty;
   std::string error;

@@ -3,6 +3,7 @@
 // A fixed number of entries, each a byte or the line error that took its
 // place. When it is full, what arrives is thrown away and the next Read
 // reports the overflow once, as the communication buffer overflow it is.
+// MarkedInput turns a device's error marks into such entries.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,35 @@ class InputQueue {
   };
   std::deque<Entry> entries_;
   bool overflowed_ = false;
+};
+
+// Bytes from a device that marks line errors in its input (PARMRK):
+// 0xFF 0 x is a byte x that came with a parity or framing error (a break
+// when x is 0), 0xFF 0xFF is a real 0xFF. Marks may be split across reads.
+class MarkedInput {
+ public:
+  // Take one byte from the device into the queue.
+  void Feed(std::uint8_t b, InputQueue& queue) {
+    switch (state_) {
+      case kPlain:
+        if (b == 0xFF) state_ = kAfterFF;
+        else queue.Put(b);
+        return;
+      case kAfterFF:
+        state_ = b == 0x00 ? kMarked : kPlain;
+        if (b != 0x00) queue.Put(b);  // 0xFF doubled (anything else cannot come)
+        return;
+      case kMarked:
+        state_ = kPlain;
+        queue.Put(b, kErrDeviceIo);
+        return;
+    }
+  }
+  void Reset() { state_ = kPlain; }
+
+ private:
+  enum State { kPlain, kAfterFF, kMarked };
+  State state_ = kPlain;
 };
 
 }  // namespace platform::host

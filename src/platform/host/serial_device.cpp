@@ -157,6 +157,7 @@ int DevicePort::Open(std::string_view options) {
   // Whatever came before the channel opened is not ours.
   Service();
   queue_.Clear();
+  marks_.Reset();
   ApplyOpen(uart_, o, MonotonicUs());
   ApplyLine();
   ApplyModem();
@@ -296,7 +297,7 @@ void DevicePort::Drain() {
         got = true;
         // Bytes are drained even while the channel is shut, and dropped.
         if (open_)
-          for (ssize_t i = 0; i < n; ++i) Take(buffer[i]);
+          for (ssize_t i = 0; i < n; ++i) marks_.Feed(buffer[i], queue_);
         if (n < static_cast<ssize_t>(sizeof buffer)) break;
         continue;
       }
@@ -307,25 +308,6 @@ void DevicePort::Drain() {
   }
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return Lost();
   if (got) CheckOverruns(open_);
-}
-
-void DevicePort::Take(std::uint8_t b) {
-  // The device marks a byte with a parity or framing error (or a break)
-  // as 0xFF 0 x, and doubles a real 0xFF.
-  switch (markState_) {
-    case 0:
-      if (b == 0xFF) markState_ = 1;
-      else queue_.Put(b);
-      return;
-    case 1:
-      markState_ = b == 0x00 ? 2 : 0;
-      if (b != 0x00) queue_.Put(b);
-      return;
-    default:
-      markState_ = 0;
-      queue_.Put(b, kErrDeviceIo);
-      return;
-  }
 }
 
 void DevicePort::CheckOverruns(bool report) {
@@ -344,7 +326,7 @@ void DevicePort::Lost() {
   if (fd_ < 0) return;
   close(fd_);
   fd_ = -1;
-  markState_ = 0;
+  marks_.Reset();
   breakOn_ = false;
   nextRetryUs_ = MonotonicUs() + kRetryUs;
   Notice(name_ + " DEVICE LOST");

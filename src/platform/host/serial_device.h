@@ -54,7 +54,6 @@ class DevicePort final : public SerialPort {
   void ApplyModem();
   // Read whatever the device has into the input queue.
   void Drain();
-  void Take(std::uint8_t byte);
   // Count overruns the driver saw; report new ones as a line error.
   void CheckOverruns(bool report);
   // The device failed for good: close it and start retrying.
@@ -86,7 +85,7 @@ class DevicePort final : public SerialPort {
   int lsrCall_ = -1;      // TIOCSERGETLSR: -1 not tried, 0 refused, 1 works
   bool countersWork_ = true;
   std::uint64_t overruns_ = 0;
-  int markState_ = 0;     // where we are in a 0xFF 0 x error mark
+  MarkedInput marks_;
   bool breakOn_ = false;
   std::int64_t drainSeenUs_ = -1;  // first time the output queue was seen empty
   std::int64_t nextRetryUs_ = -1;
