@@ -260,11 +260,13 @@ bool DevicePort::DeviceShiftEmpty(std::int64_t now) {
   }
   // No line status from the driver: the last byte left the output queue
   // for the device's own transmitter, which needs a character time more.
+  // First seen empty after the last stop bit was due, count from that stop
+  // bit: the lines then drop at most a character time after it.
   if (OutputQueued() > 0) {
     drainSeenUs_ = -1;
     return false;
   }
-  if (drainSeenUs_ < 0) drainSeenUs_ = now;
+  if (drainSeenUs_ < 0) drainSeenUs_ = std::min(now, uart_.ShiftEmptyAt());
   return now >= drainSeenUs_ + static_cast<std::int64_t>(uart_.CharTimeUs());
 }
 
