@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -254,6 +257,45 @@ TEST(SerialDevice, ASecondOpenOfTheSameDeviceIsRefused) {
   first.reset();
   error.clear();
   EXPECT_TRUE(OpenDevicePort(pty.path, 0x2F8, error)) << error;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(SerialDevice, TheLockFileClaimsTheDeviceForOtherPrograms) {
+  Pty pty;
+  const std::string lockFile = DevicePort::LockFileName(pty.path);
+  ASSERT_EQ(lockFile, "/var/lock/LCK.." + pty.path.substr(5, 3) + "_" + pty.path.substr(9));
+  if (access("/var/lock", W_OK) != 0) GTEST_SKIP() << "no lock folder to write in";
+  char ours[16];
+  std::snprintf(ours, sizeof ours, "%10d\n", static_cast<int>(getpid()));
+
+  std::string error;
+  auto port = OpenDevicePort(pty.path, kCom1, error);
+  ASSERT_TRUE(port) << error;
+  EXPECT_EQ(FileText(lockFile), ours);
+  port.reset();
+  EXPECT_NE(access(lockFile.c_str(), F_OK), 0);
+
+  // Held by a program that is running: refused, and its lock left alone.
+  std::ofstream(lockFile) << "         1\n";
+  EXPECT_FALSE(OpenDevicePort(pty.path, kCom1, error));
+  EXPECT_NE(error.find("process 1"), std::string::npos) << error;
+  EXPECT_EQ(FileText(lockFile), "         1\n");
+
+  // Left by a program that is gone: taken over.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  std::ofstream(lockFile) << child << "\n";
+  error.clear();
+  port = OpenDevicePort(pty.path, kCom1, error);
+  EXPECT_TRUE(port) << error;
+  EXPECT_EQ(FileText(lockFile), ours);
+  port.reset();
+  unlink(lockFile.c_str());
 }
 
 TEST(SerialDevice, AMissingOrWrongDeviceIsRefusedWithAReason) {
