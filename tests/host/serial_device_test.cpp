@@ -187,8 +187,10 @@ TEST(SerialDevice, WritesLeaveOneAtATimeInOrder) {
   Program(*port, 0x03, 96);  // 1200 baud, 10 bits: 8.33 ms a character
   const double charUs = port->uart().CharTimeUs();
 
+  // Every 5-bit code goes through untouched: 17 and 19 are not flow
+  // control, 3 is no interrupt, 13 no line end.
   std::string sent;
-  for (int i = 0; i < 30; ++i) sent.push_back(static_cast<char>(i * 9));
+  for (int i = 0; i < 32; ++i) sent.push_back(static_cast<char>(i));
   sent += "\xFF\xFF";
   const std::int64_t start = MonotonicUs();
   for (char c : sent) ASSERT_EQ(port->Write(static_cast<std::uint8_t>(c)), kOk);
@@ -215,6 +217,10 @@ TEST(SerialDevice, BytesFromTheFarEndAreRead) {
   pty.Send(text);
   std::vector<int> errors;
   EXPECT_EQ(ReadAll(*port, text.size(), &errors), text);
+  std::string codes;
+  for (int i = 0; i < 32; ++i) codes.push_back(static_cast<char>(i));
+  pty.Send(codes);
+  EXPECT_EQ(ReadAll(*port, codes.size(), &errors), codes);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(port->PortIn(kCom1 + kRegLsr) & 0x01, 0);
   pty.Send("R");
