@@ -255,8 +255,9 @@ int DevicePort::Write(std::uint8_t byte) {
     if (n == 1) break;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) {
-      if (DeviceGone(errno)) Lost();
-      return DeviceGone(errno) ? kOk : kErrDeviceIo;
+      if (!DeviceGone(errno)) return kErrDeviceIo;
+      Lost();
+      return kOk;
     }
     // Full: only something like a pseudo-terminal nobody reads does that.
     if (MonotonicUs() - since > kStallUs) return kErrDeviceTimeout;
