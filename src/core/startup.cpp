@@ -135,7 +135,9 @@ void Initialise(Terminal& t) {
   if (t.settings.startTransmitting) SwitchDirection(t);
   ApplyLineMode(t);
   SetModemLines(t, t.serial.receivePattern);
-  // 25. Function keys.
+  // 25. Function keys. Presses made before they were armed are not kept.
+  while (t.io->NextFunctionKey() != 0) {
+  }
   t.keys.armed = true;
   SwitchKeyLayer(t);
   Boundary(t);
