@@ -217,11 +217,11 @@ TEST_F(BufferManagementTest, ClearLeavesARepeatThatIsStillWaitingForItsCountOrCh
 
 // Through the transmit path.
 
-TEST_F(BufferManagementTest, DISABLED_SwapTypeAndSendThenSwapBackRestoresTheSavedText) {
+TEST_F(BufferManagementTest, SwapTypeAndSendThenSwapBackRestoresTheSavedText) {
   f.io.TypeKeys("SAVED");
   f.Passes(6);
   Alt(kAltT);
-  EXPECT_TRUE(TransmitWindowBlank() || f.RowTrimmed(13).empty());
+  EXPECT_TRUE(TransmitWindowBlank());
   f.io.TypeKeys("URGENT");
   f.Passes(7);
   f.io.PressFunctionKey(2);
@@ -229,15 +229,17 @@ TEST_F(BufferManagementTest, DISABLED_SwapTypeAndSendThenSwapBackRestoresTheSave
   f.io.PressFunctionKey(2);
   f.Passes(1);
   ASSERT_FALSE(f.t.buffer.Empty());
+  const std::string sent = f.io.LineOutput();
   Alt(kAltT);
   f.Passes(8);
-  EXPECT_EQ(Unsent(), "SAVED");
+  EXPECT_EQ(Unsent(), "SAVED");  // the urgent text not yet sent is dropped
+  EXPECT_EQ(f.io.LineOutput(), sent);
   EXPECT_EQ(f.RowTrimmed(13).substr(0, 5), "SAVED");
   EXPECT_EQ(f.t.buffer.cursorRow, f.t.layout.transmitTop);
   EXPECT_EQ(f.t.buffer.cursorColumn, 6);
 }
 
-TEST_F(BufferManagementTest, DISABLED_ASavedBareCarriageReturnComesBackWithItsLineFeed) {
+TEST_F(BufferManagementTest, ASavedBareCarriageReturnComesBackWithItsLineFeed) {
   f.io.TypeKeys("A\x17");  // Ctrl-W: a carriage return without a line feed
   f.Passes(3);
   ASSERT_EQ(Unsent(), "A\r");
@@ -248,7 +250,7 @@ TEST_F(BufferManagementTest, DISABLED_ASavedBareCarriageReturnComesBackWithItsLi
   EXPECT_EQ(Unsent(), "A\r\n");
 }
 
-TEST_F(BufferManagementTest, DISABLED_ClearDrawsTheTransmitCursorAtTheTopOfTheWindow) {
+TEST_F(BufferManagementTest, ClearDrawsTheTransmitCursorAtTheTopOfTheWindow) {
   f.io.TypeKeys("ABC\r");
   f.Passes(6);
   Alt(kAltC);

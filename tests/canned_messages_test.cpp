@@ -59,7 +59,7 @@ TEST_F(CannedMessagesTest, TtyIdPutsCallAndStationIdWithALineEndInTheInsertQueue
   }
 }
 
-TEST_F(CannedMessagesTest, DISABLED_TtyIdWithZuluEndsWithThreeBlanksAndTheStamp) {
+TEST_F(CannedMessagesTest, TtyIdWithZuluEndsWithThreeBlanksAndTheStamp) {
   Start([](Settings& s) {
     s.zuluMode = ZuluMode::Given;
     s.zuluOffset = 5;
@@ -75,7 +75,7 @@ TEST_F(CannedMessagesTest, DISABLED_TtyIdWithZuluEndsWithThreeBlanksAndTheStamp)
   EXPECT_TRUE(f.t.insertQueue.active);
 }
 
-TEST_F(CannedMessagesTest, DISABLED_ElapsedTimerRestartsWhenTheMarkerIsSentNotWhenTheKeyIsPressed) {
+TEST_F(CannedMessagesTest, ElapsedTimerRestartsWhenTheMarkerIsSentNotWhenTheKeyIsPressed) {
   Start([](Settings& s) { s.mode = LineMode::ASCII; });
   f.t.StationId = kStationId;
   const double before = f.t.ElapsedStart;
@@ -153,7 +153,7 @@ TEST_F(CannedMessagesTest, CtrlRAppendsTheStoredMessageAndAnEmptyOneAddsNothing)
   EXPECT_EQ(f.t.insertQueue.text, "\x03XQTH BOSTON");  // no line end of its own
 }
 
-TEST_F(CannedMessagesTest, DISABLED_CtrlRTypedWithAnEmptyStoredMessageEntersNothing) {
+TEST_F(CannedMessagesTest, CtrlRTypedWithAnEmptyStoredMessageEntersNothing) {
   Start();
   f.io.TypeKeys("A\x12" "B");
   f.Passes(6);

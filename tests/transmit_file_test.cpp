@@ -182,7 +182,7 @@ TEST_F(TransmitFileTest, ASeventhNameIsDroppedSilentlyAndTxFleThenAsksNothing) {
 
 // Through the main loop and the transmit path.
 
-TEST_F(TransmitFileTest, DISABLED_FileGivenWhileReceivingIsEnteredAtOnceAndSentAfterF2) {
+TEST_F(TransmitFileTest, FileGivenWhileReceivingIsEnteredAtOnceAndSentAfterF2) {
   f.io.WriteFile("MSG.TXT", "HELLO");
   TxFle("MSG.TXT");
   f.io.ClearWrites();
@@ -199,7 +199,7 @@ TEST_F(TransmitFileTest, DISABLED_FileGivenWhileReceivingIsEnteredAtOnceAndSentA
   EXPECT_EQ(f.io.LineOutput(), std::string("\x1F\x14\x01\x12\x12\x18", 6));
 }
 
-TEST_F(TransmitFileTest, DISABLED_TypingDuringAFileIsHeldAndComesOutAfterIt) {
+TEST_F(TransmitFileTest, TypingDuringAFileIsHeldAndComesOutAfterIt) {
   f.io.WriteFile("A.TXT", "ABC");
   TxFle("A.TXT");
   f.Passes(1);  // A
@@ -213,7 +213,7 @@ TEST_F(TransmitFileTest, DISABLED_TypingDuringAFileIsHeldAndComesOutAfterIt) {
   EXPECT_EQ(f.t.KeyHoldQueue, "");
 }
 
-TEST_F(TransmitFileTest, DISABLED_StatusRowShowsTheFileNameCutTo19) {
+TEST_F(TransmitFileTest, StatusRowShowsTheFileNameCutTo19) {
   f.io.WriteFile("AVERYLONGFILENAME.TXT", "abcdefghijklmnopqrstuvwxyz");
   TxFle("AVERYLONGFILENAME.TXT");
   StatusRefresh(f.t);
