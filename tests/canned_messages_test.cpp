@@ -97,6 +97,17 @@ TEST_F(CannedMessagesTest, ElapsedTimerRestartsWhenTheMarkerIsSentNotWhenTheKeyI
   EXPECT_EQ(f.io.LineOutput().find('\xFE'), std::string::npos);  // the marker itself is never sent
 }
 
+TEST_F(CannedMessagesTest, TtyIdDuringAFileWaitsUntilTheFileHasEnded) {
+  Start();
+  f.io.WriteFile("CQ.RTY", "CQ CQ");
+  f.t.StationId = kStationId;
+  Key(4);
+  f.Passes(2);
+  Key(8);
+  f.Passes(30);
+  EXPECT_EQ(Entered(), std::string("CQ CQ DE N0CALL\xFE\r\n"));
+}
+
 TEST_F(CannedMessagesTest, StatusRowPromptsTakeTheWholeLineAsTyped) {
   const struct {
     int key;  // a function key of the second layer, or 0 for the Ctrl-S prompt
