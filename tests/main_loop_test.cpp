@@ -40,7 +40,7 @@ TEST(AltKeys, PacketCommandsGoIntoTheInsertQueue) {
   }
 }
 
-TEST(AltKeys, DISABLED_TypingWaitsBehindTheInsertQueueInOrder) {
+TEST(AltKeys, TypingWaitsBehindTheInsertQueueInOrder) {
   TerminalFixture f;
   f.Start();
   f.io.TypeAlt(50);
