@@ -132,47 +132,42 @@ void ReceiveWindowPut(Terminal& t, int ch) {
   const ScreenLayout& l = t.layout;
   const int c = ch & 0xFF;
   const int lastColumn = l.width - 1;  // the right edge column is never written
-  switch (c) {
-    case kCr:
-      r.cursorColumn = 1;
-      return;
-    case kLf:
-      ++r.cursorRow;
-      break;
-    case kBell:
-      if (t.settings.noBell && t.settings.literalCrLf) return;
-      [[fallthrough]];
-    default:
-      if (c == kBackspace && t.settings.packetMode) {
-        // Packet controllers echo backspaces; move back without erasing.
-        if (--r.cursorColumn < 1) {
-          --r.cursorRow;
-          r.cursorColumn = lastColumn;
-          if (r.cursorRow < l.receiveTop) {
-            r.cursorRow = l.receiveTop;
-            r.cursorColumn = 1;
-          }
-        }
-        return;
-      }
-      {
-        platform::CellGrid& g = t.io->Screen();
-        g.ShowCursor(false);
-        if (c == kBell) {
-          t.io->Bell();  // the cell stays as it was
-        } else {
-          SetColour(t, l.receive.text);
-          g.Locate(r.cursorRow, r.cursorColumn);
-          g.WriteChar(static_cast<std::uint8_t>(c));
-        }
-      }
-      if (r.cursorColumn >= lastColumn) {
-        ++r.cursorRow;
+  if (c == kCr) {
+    r.cursorColumn = 1;
+    return;
+  }
+  if (c == kBell && t.settings.noBell && t.settings.literalCrLf) return;
+  if (c == kBackspace && t.settings.packetMode) {
+    // Packet controllers echo backspaces: move back over the row end, never
+    // above the window, and erase nothing.
+    if (--r.cursorColumn < 1) {
+      --r.cursorRow;
+      r.cursorColumn = lastColumn;
+      if (r.cursorRow < l.receiveTop) {
+        r.cursorRow = l.receiveTop;
         r.cursorColumn = 1;
-      } else {
-        ++r.cursorColumn;
       }
-      break;
+    }
+    return;
+  }
+  if (c == kLf) {
+    ++r.cursorRow;
+  } else {
+    platform::CellGrid& g = t.io->Screen();
+    g.ShowCursor(false);
+    if (c == kBell) {
+      t.io->Bell();  // the cell stays as it was, the column still moves on
+    } else {
+      SetColour(t, l.receive.text);
+      g.Locate(r.cursorRow, r.cursorColumn);
+      g.WriteChar(static_cast<std::uint8_t>(c));
+    }
+    if (r.cursorColumn >= lastColumn) {
+      ++r.cursorRow;
+      r.cursorColumn = 1;
+    } else {
+      ++r.cursorColumn;
+    }
   }
   if (r.cursorRow > l.receiveBottom) {
     r.cursorRow = l.receiveBottom;
