@@ -14,6 +14,23 @@ using testing::TerminalFixture;
 
 constexpr std::uint8_t kAltN = 49;
 
+// ASCII line mode, the mode on, an answer file ready.
+struct AwayFixture : TerminalFixture {
+  AwayFixture() {
+    Start([](Settings& s) { s.mode = LineMode::ASCII; });
+    io.WriteFile("AWAY.MSG", "NOT HERE\r");
+    AltN();
+  }
+  void AltN() {
+    io.TypeAlt(kAltN);
+    Passes(1);
+  }
+  void Receive(const std::string& bytes) {
+    io.FeedLine(bytes);
+    Passes(static_cast<int>(bytes.size()) + 2);
+  }
+};
+
 TEST(NotAtKeys, AltNFlipsTheFlagWithAMessage) {
   TerminalFixture f;
   f.Start();
@@ -47,6 +64,52 @@ TEST(NotAtKeys, AwayReplyCollectsInWhileOutButNeverTakesTheOperatorsFile) {
   ToggleReceiveFile(f.t);
   EXPECT_EQ(f.io.ReadFile("MINE.TXT"), "Z\r\n");
   EXPECT_EQ(f.io.ReadFile("WHILE.OUT"), "\r\n");
+}
+
+TEST(NotAtKeys, TriggerThenOneByteCollectsFromThatByteToTheEndCode) {
+  AwayFixture f;
+  f.Receive("* CONNECTE");
+  EXPECT_FALSE(f.t.receiveFile.open);
+  f.io.FeedLine("D");
+  f.Passes(1);
+  EXPECT_TRUE(f.t.receiveFile.open);
+  EXPECT_EQ(f.t.receiveFile.name, "WHILE.OUT");
+  f.Receive(" HELLO\r\nNNNN");
+  EXPECT_TRUE(f.t.receiveFile.open);
+  f.Receive("X");
+  EXPECT_FALSE(f.t.receiveFile.open);
+  EXPECT_EQ(f.io.ReadFile("WHILE.OUT"), "D HELLO\r\nNNNN\r\n");
+  // The mode stays on: the next trigger appends.
+  f.Receive("* CONNECTED AGAIN");
+  EXPECT_TRUE(f.t.receiveFile.open);
+  f.io.PressFunctionKey(3);
+  f.Passes(1);
+  EXPECT_EQ(f.io.ReadFile("WHILE.OUT"), "D HELLO\r\nNNNN\r\nD AGAIN\r\n");
+  EXPECT_FALSE(f.t.printer.on);
+}
+
+TEST(NotAtKeys, PartialTriggerCompletesAcrossOffAndOn) {
+  AwayFixture f;
+  f.Receive("* CONN");
+  f.AltN();
+  f.AltN();
+  EXPECT_TRUE(f.t.notAtKeys);
+  f.Receive("ECTED");
+  EXPECT_TRUE(f.t.receiveFile.open);
+  EXPECT_EQ(f.t.receiveFile.name, "WHILE.OUT");
+}
+
+TEST(NotAtKeys, OperatorsFileKeepsTheTraffic) {
+  AwayFixture f;
+  f.io.PressFunctionKey(3);
+  f.io.TypeKeys("MINE.TXT\rN\r");
+  f.Passes(1);
+  ASSERT_TRUE(f.t.receiveFile.open);
+  f.Receive("* CONNECTED");
+  EXPECT_EQ(f.t.receiveFile.name, "MINE.TXT");
+  f.Receive("NNNNX");
+  EXPECT_TRUE(f.t.receiveFile.open);
+  EXPECT_FALSE(f.io.FileExists("WHILE.OUT"));
 }
 
 }  // namespace

@@ -323,5 +323,50 @@ TEST(SelectiveCopy, FailedOpenStillStartsThePrinter) {
   EXPECT_EQ(f.RowTrimmed(24), "FILE ALREADY OPEN");
 }
 
+// Whether a row of the receive window reads text.
+bool WindowShows(TerminalFixture& f, const std::string& text) {
+  for (int row = f.t.layout.receiveTop; row <= f.t.layout.receiveBottom; ++row)
+    if (f.RowTrimmed(row) == text) return true;
+  return false;
+}
+
+// Through the receive path: received bytes reach the file and the screen.
+struct LineFixture : TerminalFixture {
+  LineFixture() {
+    Start([](Settings& s) { s.mode = LineMode::ASCII; });
+  }
+  void Receive(const std::string& bytes) {
+    io.FeedLine(bytes);
+    Passes(static_cast<int>(bytes.size()) + 2);
+  }
+  void F3(const std::string& lines) {
+    io.PressFunctionKey(3);
+    io.TypeKeys(lines);
+    Passes(1);
+  }
+};
+
+TEST(ReceiveFile, ReceivedTrafficIsFiledCompressed) {
+  LineFixture f;
+  f.F3("RX.TXT\rY\r");
+  f.Receive("AAAB\r\nC\r\r\n");
+  f.F3("");
+  EXPECT_EQ(f.io.ReadFile("RX.TXT"), Grp(3) + "AB\r\nC\r\n");
+  EXPECT_TRUE(WindowShows(f, "AAAB"));
+}
+
+TEST(ReceiveFile, DiskFullWhileReceiving) {
+  LineFixture f;
+  f.F3("RX.TXT\rN\r");
+  f.io.DiskFullAfter(3);
+  f.Receive("HELLO\r\nMORE");
+  EXPECT_FALSE(f.t.receiveFile.open);
+  EXPECT_EQ(f.RowTrimmed(24), "DISK FULL");
+  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "HEL");
+  // Receiving goes on.
+  EXPECT_TRUE(WindowShows(f, "HELLO"));
+  EXPECT_TRUE(WindowShows(f, "MORE"));
+}
+
 }  // namespace
 }  // namespace rtty

@@ -15,8 +15,26 @@ using testing::TerminalFixture;
 
 constexpr std::uint8_t kAltS = 31;
 
+// Whether a row of the receive window reads text.
+bool WindowShows(TerminalFixture& f, const std::string& text) {
+  for (int row = f.t.layout.receiveTop; row <= f.t.layout.receiveBottom; ++row)
+    if (f.RowTrimmed(row) == text) return true;
+  return false;
+}
+
 struct SelcalFixture : TerminalFixture {
-  SelcalFixture() { Start(); }
+  // ASCII line mode with an own code that is easy to type.
+  SelcalFixture() {
+    Start([](Settings& s) {
+      s.mode = LineMode::ASCII;
+      s.asciiSelcal = "W1AW";
+    });
+  }
+  // Bytes arriving on the line, all taken by the receive path.
+  void Receive(const std::string& bytes) {
+    io.FeedLine(bytes);
+    Passes(static_cast<int>(bytes.size()) + 2);
+  }
   // Alt-S with the operator's lines already typed.
   void AltS(const std::string& lines) {
     io.TypeAlt(kAltS);
@@ -72,6 +90,79 @@ TEST(Selcal, EmptyFileNameOpensNoFile) {
   StartSelectiveCopy(f.t, true, f.t.selcal.fileName);
   EXPECT_TRUE(f.t.printer.on);
   EXPECT_FALSE(f.t.receiveFile.open);
+}
+
+TEST(Selcal, OwnCodeStartsPrinterAndFileAndEndCodeStopsThem) {
+  SelcalFixture f;
+  f.io.WriteFile("CALLS.TXT", "EARLIER\r\n");
+  f.AltS("b\rCALLS.TXT\r");
+  EXPECT_EQ(f.RowTrimmed(24), "SELCAL SET TO PRINT AND DISK");
+  f.Receive("CQ W1AW");
+  // The code is acted on when the next byte arrives, not before.
+  EXPECT_FALSE(f.t.printer.on);
+  EXPECT_FALSE(f.t.receiveFile.open);
+  f.Receive("H");
+  EXPECT_TRUE(f.t.printer.on);
+  EXPECT_NE(f.Row(25).find("6PRT ON"), std::string::npos);
+  EXPECT_TRUE(f.t.receiveFile.open);
+  f.Receive("I\r\nNNNN");
+  EXPECT_TRUE(f.t.receiveFile.open);
+  f.Receive("Z");
+  EXPECT_FALSE(f.t.printer.on);
+  EXPECT_NE(f.Row(25).find("6PRT OF"), std::string::npos);
+  EXPECT_FALSE(f.t.receiveFile.open);
+  EXPECT_EQ(f.io.ReadFile("CALLS.TXT"), "EARLIER\r\nHI\r\nNNNN\r\n");
+  EXPECT_EQ(f.io.printerOutput(), "HI\r\nNNNN");
+  // All of it was on the screen all the time.
+  EXPECT_TRUE(WindowShows(f, "CQ W1AWHI"));
+  EXPECT_TRUE(WindowShows(f, "NNNNZ"));
+}
+
+TEST(Selcal, GroupCodeInAsciiAndPrinterOnly) {
+  SelcalFixture f;
+  f.AltS("Printer\r");
+  f.Receive("QST");
+  EXPECT_FALSE(f.t.printer.on);
+  f.Receive("DE");
+  EXPECT_TRUE(f.t.printer.on);
+  EXPECT_FALSE(f.t.receiveFile.open);
+  f.Receive("NNNNX");
+  EXPECT_FALSE(f.t.printer.on);
+  EXPECT_EQ(f.io.printerOutput(), "DENNNN");
+}
+
+TEST(Selcal, PrinterAlreadyOnStaysOn) {
+  SelcalFixture f;
+  f.io.PressFunctionKey(6);
+  f.Passes(1);
+  f.AltS("p\r");
+  f.Receive("W1AW HI NNNN X");
+  EXPECT_TRUE(f.t.printer.on);
+  EXPECT_EQ(f.io.printerOutput(), "W1AW HI NNNN X");
+}
+
+TEST(Selcal, SwitchedOffItLeavesARunningCopyAlone) {
+  SelcalFixture f;
+  f.AltS("d\rCALLS.TXT\r");
+  f.Receive("W1AWA");
+  f.AltS("");
+  f.Receive("NNNNB");
+  EXPECT_TRUE(f.t.receiveFile.open);
+  f.io.PressFunctionKey(3);
+  f.Passes(1);
+  EXPECT_EQ(f.io.ReadFile("CALLS.TXT"), "ANNNNB\r\n");
+}
+
+TEST(Selcal, NotAtKeysTriggerIgnoredWhileOn) {
+  SelcalFixture f;
+  f.io.WriteFile("AWAY.MSG", "AWAY\r");
+  f.io.TypeAlt(49);  // Alt+N
+  f.Passes(1);
+  f.AltS("p\r");
+  f.Receive("* CONNECTED");
+  EXPECT_FALSE(f.io.FileExists("WHILE.OUT"));
+  EXPECT_FALSE(f.t.insertQueue.active);
+  EXPECT_FALSE(f.t.transmitFile.active);
 }
 
 }  // namespace
