@@ -131,6 +131,25 @@ TEST(Selcal, GroupCodeInAsciiAndPrinterOnly) {
   EXPECT_EQ(f.io.printerOutput(), "DENNNN");
 }
 
+TEST(Selcal, BaudotGroupCodeIsLtrsNThreeTimesInLetters) {
+  TerminalFixture f;
+  f.Start();
+  f.io.TypeAlt(kAltS);
+  f.io.TypeKeys("p\r");
+  f.Passes(1);
+  const auto receive = [&f](const std::string& codes) {
+    f.io.FeedLine(codes);
+    f.Passes(static_cast<int>(codes.size()) + 2);
+  };
+  receive("\x1f\x0c\x1f\x0c\x1f\x0c");  // LTRS N three times, already in letters
+  EXPECT_FALSE(f.t.printer.on);
+  receive("\x01");  // E
+  EXPECT_TRUE(f.t.printer.on);
+  receive("\x0c\x0c\x0c\x0c\x01");  // NNNN E
+  EXPECT_FALSE(f.t.printer.on);
+  EXPECT_EQ(f.io.printerOutput(), "ENNNN");
+}
+
 TEST(Selcal, PrinterAlreadyOnStaysOn) {
   SelcalFixture f;
   f.io.PressFunctionKey(6);
