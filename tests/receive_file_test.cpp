@@ -355,6 +355,15 @@ TEST(ReceiveFile, ReceivedTrafficIsFiledCompressed) {
   EXPECT_TRUE(WindowShows(f, "AAAB"));
 }
 
+TEST(ReceiveFile, ResetClosesTheFileWithNothingLost) {
+  LineFixture f;
+  f.F3("RX.TXT\rY\r");
+  f.Receive("AB\rXXXX");
+  Initialise(f.t);  // where RESET re-enters start-up
+  EXPECT_FALSE(f.t.receiveFile.open);
+  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "AB\r\n" + Grp(4) + "X\r\n");
+}
+
 TEST(ReceiveFile, DiskFullWhileReceiving) {
   LineFixture f;
   f.F3("RX.TXT\rN\r");
