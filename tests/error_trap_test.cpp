@@ -101,6 +101,8 @@ TEST(AskQuit, AnythingButYGoesOn) {
 TEST(AskQuit, YEndsTheProgramWithTheScreenCleared) {
   for (char answer : {'y', 'Y'}) {
     TerminalFixture f;
+    // A time type in the parameter file: no clock dialog to answer.
+    f.io.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
     bool quitAsked = false;
     f.io.onIdle = [&] {
       // Once the main loop idles, press END and answer.
