@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/status_clock.h"
 #include "commands/receive_file.h"
 #include "fixture.h"
 
@@ -105,6 +106,8 @@ TEST(Selcal, OwnCodeStartsPrinterAndFileAndEndCodeStopsThem) {
   EXPECT_TRUE(f.t.printer.on);
   EXPECT_NE(f.Row(25).find("6PRT ON"), std::string::npos);
   EXPECT_TRUE(f.t.receiveFile.open);
+  StatusRefresh(f.t);
+  EXPECT_EQ(f.Row(f.t.layout.statusRow).substr(40, 12), "RX-CALLS.TXT");
   f.Receive("I\r\nNNNN");
   EXPECT_TRUE(f.t.receiveFile.open);
   f.Receive("Z");
