@@ -65,6 +65,7 @@ void OpenChannel(Terminal& t) {
 bool InputWaiting(Terminal& t) { return t.io->CommWaiting() > 0; }
 
 bool ReadByte(Terminal& t, std::uint8_t& byte) {
+  if (!InputWaiting(t)) return false;  // an empty queue is no error to stop for
   for (;;) {
     const int error = t.io->CommRead(byte);
     if (error == 0) return true;

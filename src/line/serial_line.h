@@ -51,8 +51,8 @@ void DeriveLinePatterns(Terminal& t);
 void OpenChannel(Terminal& t);
 // A received byte is waiting in the channel's queue.
 bool InputWaiting(Terminal& t);
-// Take one received byte; false when a line error ate it and nothing else
-// is waiting (the error trap was told and retried silently).
+// Take one received byte; false when none is waiting, or when a line error
+// ate it and nothing else is waiting (the trap retried silently).
 bool ReadByte(Terminal& t, std::uint8_t& byte);
 // Write bytes in order, each waiting for the UART; a handshake time-out is
 // fatal through the trap.
