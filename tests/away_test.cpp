@@ -18,7 +18,6 @@ constexpr std::uint8_t kAltN = 49;
 struct AwayFixture : TerminalFixture {
   AwayFixture() {
     Start([](Settings& s) { s.mode = LineMode::ASCII; });
-    io.WriteFile("AWAY.MSG", "NOT HERE\r");
     AltN();
   }
   void AltN() {
@@ -28,6 +27,13 @@ struct AwayFixture : TerminalFixture {
   void Receive(const std::string& bytes) {
     io.FeedLine(bytes);
     Passes(static_cast<int>(bytes.size()) + 2);
+  }
+  // Every character entered into the transmit buffer so far.
+  std::string Entered() {
+    std::string out;
+    for (int i = t.buffer.readIndex; i != t.buffer.writeIndex; i = (i + 1) % kBufferSlots)
+      out.push_back(static_cast<char>(t.buffer.codes[static_cast<size_t>(i)]));
+    return out;
   }
 };
 
@@ -86,6 +92,38 @@ TEST(NotAtKeys, TriggerThenOneByteCollectsFromThatByteToTheEndCode) {
   f.Passes(1);
   EXPECT_EQ(f.io.ReadFile("WHILE.OUT"), "D HELLO\r\nNNNN\r\nD AGAIN\r\n");
   EXPECT_FALSE(f.t.printer.on);
+}
+
+TEST(NotAtKeys, TriggerQueuesAwayMessageThenStamp) {
+  AwayFixture f;
+  f.io.WriteFile("AWAY.MSG", "NOT HERE\r");
+  f.io.SetClockReading({1984, 12, 14, 9, 30, 15});
+  f.Receive("* CONNECTE");
+  EXPECT_FALSE(f.t.transmitFile.active);
+  f.io.FeedLine("D");
+  f.Passes(1);
+  EXPECT_TRUE(f.t.transmitFile.active);
+  EXPECT_EQ(f.t.transmitFile.name, "AWAY.MSG");
+  EXPECT_TRUE(f.t.insertQueue.active);
+  f.Passes(60);
+  // In the buffer AWAY.MSG comes first, then the stamp; nothing is sent
+  // while receiving.
+  const std::string entered = f.Entered();
+  EXPECT_EQ(entered.rfind("NOT HERE\r", 0), 0u) << entered;
+  EXPECT_NE(entered.find("09:30"), std::string::npos) << entered;
+  EXPECT_EQ(f.t.serial.direction, Direction::Receive);
+  EXPECT_EQ(f.io.LineOutput(), "");
+}
+
+TEST(NotAtKeys, MissingAwayMessageStillStampsAndCollects) {
+  AwayFixture f;
+  f.io.SetClockReading({1984, 12, 14, 9, 30, 15});
+  f.Receive("* CONNECTED");
+  EXPECT_EQ(f.RowTrimmed(24), "FILE NOT FOUND");
+  EXPECT_FALSE(f.t.transmitFile.active);
+  EXPECT_TRUE(f.t.receiveFile.open);
+  f.Passes(60);
+  EXPECT_EQ(f.Entered().rfind("09:30", 0), 0u) << f.Entered();
 }
 
 TEST(NotAtKeys, PartialTriggerCompletesAcrossOffAndOn) {
