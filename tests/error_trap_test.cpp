@@ -154,3 +154,114 @@ TEST(Restart, SoftRestartKeepsSettingsAndToggles) {
 
 }  // namespace
 }  // namespace rtty
+
+namespace rtty {
+namespace {
+
+TEST(Restart, FullRestartAfterANamedParameterFileShowsTheTitleAndAsks) {
+  TerminalFixture f;
+  f.io.WriteFile("MYPARMS.RTY", "TIME=UTC\r\nRXLN=5\r\n");
+  f.io.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+  enum { Running, ResetPressed, Asked, Done } stage = Running;
+  int titles = 0;
+  f.io.onIdle = [&] {
+    if (f.RowTrimmed(24) == "Press any key to start" && f.RowTrimmed(10).find("VELTANORISK") != std::string::npos)
+      ++titles;
+    switch (stage) {
+      case Running:
+        if (f.t.passCounter > 0) {
+          EXPECT_EQ(f.t.layout.receiveBottom, 5);
+          f.io.PressFunctionKey(1);
+          f.io.PressFunctionKey(5);
+          stage = ResetPressed;
+        }
+        break;
+      case ResetPressed:
+        for (int r = 1; r <= 25; ++r) {
+          if (f.RowTrimmed(r) == "ENTER THE NAME OF THE FILE CONTAINING RUNTIME PARAMETERS?") {
+            stage = Asked;
+            f.io.TypeKeys("\r");
+          }
+        }
+        break;
+      case Asked:
+        if (f.t.passCounter > 0) {
+          // The default file now: the receive window is back to 11 rows.
+          EXPECT_EQ(f.t.layout.receiveBottom, 11);
+          EXPECT_FALSE(f.t.parameterFileGiven);
+          f.io.PressFunctionKey(5);
+          f.io.TypeKeys("y");
+          stage = Done;
+        }
+        break;
+      case Done:
+        break;
+    }
+  };
+  const ProgramEnd end = RunTerminal(f.t, " MYPARMS");
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(stage, Done);
+  EXPECT_GE(titles, 2);
+}
+
+}  // namespace
+}  // namespace rtty
+
+namespace rtty {
+namespace {
+
+TEST(ErrorTrap, FileErrorsOfTheReceiveFileKeepTheTerminalGoing) {
+  const struct {
+    int injected;
+    const char* message;
+  } cases[] = {
+      {platform::kErrFileNotFound, "FILE NOT FOUND"},
+      {platform::kErrFileAlreadyOpen, "FILE ALREADY OPEN"},
+      {platform::kErrBadFileName, "BAD FILE NAME"},
+      {platform::kErrPermissionDenied, "PERMISSION DENIED"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TerminalFixture f;
+    f.Start();
+    f.io.FailNextOpen(c.injected);
+    f.io.PressFunctionKey(3);
+    f.io.TypeKeys("RX.TXT\r");
+    f.Passes(1);
+    EXPECT_EQ(f.RowTrimmed(24), c.message);
+    EXPECT_FALSE(f.t.receiveFile.open);
+    f.io.FeedLine("\x03");  // receiving goes on
+    f.Passes(2);
+    EXPECT_EQ(f.io.grid().CharAt(f.t.receive.cursorRow, f.t.receive.cursorColumn - 1), 'A');
+  }
+}
+
+TEST(ErrorTrap, AFatalStopKeepsEveryByteOfTheReceiveFile) {
+  TerminalFixture f;
+  f.io.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+  enum { Running, Receiving, Stopping } stage = Running;
+  f.io.onIdle = [&] {
+    if (stage == Running && f.t.passCounter > 0) {
+      f.io.PressFunctionKey(3);
+      f.io.TypeKeys("RX.TXT\rY\r");
+      stage = Receiving;
+    } else if (stage == Receiving && f.t.receiveFile.open && f.io.keysWaiting() == 0) {
+      f.io.FeedLine("\x03\x03\x1d\x1d\x1d");  // A A X X X: the X run is still pending
+      stage = Stopping;
+    } else if (stage == Stopping && f.io.CommWaiting() == 0 && f.t.receive.PreviousCharacter == 'X') {
+      // A disk that is not ready when the log book opens: a fatal stop.
+      f.io.TypeAlt(38);
+      f.io.TypeKeys("\r\r");
+      f.io.FailNextOpen(platform::kErrDiskNotReady);
+      f.io.onIdle = nullptr;
+    }
+  };
+  const ProgramEnd end = RunTerminal(f.t, "");
+  EXPECT_NE(end.status, 0);
+  EXPECT_NE(end.report.find("Disk not Ready"), std::string::npos);
+  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "AA\xff\x03X\r\n");
+  EXPECT_EQ(f.io.mcrHistory().back() & 0x03, 0);
+}
+
+}  // namespace
+}  // namespace rtty
