@@ -205,6 +205,7 @@ void HostPlatform::PumpKeyboard() {
       return;
     }
     const std::int64_t now = MonotonicUs();
+    lastActivityUs_ = now;
     for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buf[i], now);
     if (static_cast<size_t>(n) < sizeof buf) return;
   }
@@ -249,7 +250,7 @@ void HostPlatform::HandleSignals() {
 
 void HostPlatform::Idle() {
   const std::int64_t now = MonotonicUs();
-  std::int64_t timeout = kIdleSliceUs;
+  std::int64_t timeout = now - lastActivityUs_ < kQuietAfterUs ? kIdleSliceUs : kQuietSliceUs;
   auto until = [&](std::int64_t deadline) {
     if (deadline >= 0) timeout = std::min(timeout, deadline - now);
   };
@@ -265,9 +266,13 @@ void HostPlatform::Idle() {
   }
   until(decoder_.DeadlineUs());
   const int ms = timeout <= 0 ? 0 : static_cast<int>((timeout + 999) / 1000);
-  if (!StopRequested()) poll(fds, n, ms);
+  if (StopRequested() || poll(fds, n, ms) <= 0) {
+    for (auto& f : fds) f.revents = 0;
+  }
+  for (nfds_t i = keyboard + 1; i < n; ++i)
+    if (fds[i].revents) lastActivityUs_ = now;
 
-  HandleSignals();
+  if (fds[0].revents) HandleSignals();
   for (auto& p : ports_)
     if (p) p->Service();
   if (fds[keyboard].revents) PumpKeyboard();
@@ -340,11 +345,13 @@ int HostPlatform::CommWaiting() {
 }
 
 int HostPlatform::CommRead(std::uint8_t& byte) {
+  lastActivityUs_ = MonotonicUs();
   SerialPort* p = OpenPort();
   return p ? p->Read(byte) : kErrBadFileNumber;
 }
 
 int HostPlatform::CommWrite(std::uint8_t byte) {
+  lastActivityUs_ = MonotonicUs();
   SerialPort* p = OpenPort();
   return p ? p->Write(byte) : kErrBadFileNumber;
 }

@@ -48,7 +48,12 @@ bool TerminalSize(int& rows, int& cols);
 
 class HostPlatform : public Platform {
  public:
+  // The longest wait in Idle: short while keys or line traffic come,
+  // longer once nothing has come for a while (every wake costs, and input
+  // ends the wait at once anyway).
   static constexpr std::int64_t kIdleSliceUs = 10000;
+  static constexpr std::int64_t kQuietSliceUs = 25000;
+  static constexpr std::int64_t kQuietAfterUs = 2000000;
   static constexpr std::int64_t kBusyTickUs = 20000;
 
   // Takes the screen: signal handlers, raw mode, curses. Throws
@@ -116,6 +121,7 @@ class HostPlatform : public Platform {
   std::int64_t clockOffset_ = 0;  // seconds added to local time
   std::deque<std::string> notices_;
   std::int64_t lastTickUs_ = 0;
+  std::int64_t lastActivityUs_ = 0;
   long bellsRung_ = 0;
   bool tooSmall_ = false;
   bool keyboardGone_ = false;

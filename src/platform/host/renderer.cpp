@@ -10,26 +10,22 @@
 namespace platform::host {
 
 int Renderer::Render(const CellGrid& grid, CellSink& sink) {
-  const int width = grid.width();
-  const bool all = width != width_ || shown_.size() != static_cast<size_t>(kScreenRows * width);
-  if (all) {
-    shown_.assign(static_cast<size_t>(kScreenRows * width), Cell{});
-    width_ = width;
-  }
+  const bool all = !valid_ || grid.width() != shown_.width();
+  const bool cursorMoved = grid.cursorVisible() != cursorVisible_ ||
+                           (grid.cursorVisible() && (grid.row() != cursorRow_ || grid.col() != cursorCol_));
+  // The common case when idle: nothing at all to do.
+  if (!all && !cursorMoved && grid == shown_) return 0;
   int drawn = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= width; ++col) {
+    for (int col = 1; col <= grid.width(); ++col) {
       const Cell& now = grid.At(row, col);
-      Cell& was = shown_[static_cast<size_t>((row - 1) * width + (col - 1))];
-      if (!all && now == was) continue;
+      if (!all && now == shown_.At(row, col)) continue;
       sink.Put(row, col, now);
-      was = now;
       ++drawn;
     }
   }
-  const bool cursorMoved = grid.cursorVisible() != cursorVisible_ ||
-                           (grid.cursorVisible() && (grid.row() != cursorRow_ || grid.col() != cursorCol_));
-  if (drawn == 0 && !cursorMoved && !all) return 0;
+  shown_ = grid;
+  valid_ = true;
   cursorVisible_ = grid.cursorVisible();
   cursorRow_ = grid.row();
   cursorCol_ = grid.col();

@@ -32,11 +32,11 @@ class Renderer {
   int Render(const CellGrid& grid, CellSink& sink);
   // The host screen was lost (resize, a message over it): draw every cell
   // next time.
-  void Invalidate() { shown_.clear(); }
+  void Invalidate() { valid_ = false; }
 
  private:
-  std::vector<Cell> shown_;
-  int width_ = 0;
+  CellGrid shown_;
+  bool valid_ = false;
   int cursorRow_ = 0, cursorCol_ = 0;
   bool cursorVisible_ = false;
 };
