@@ -14,6 +14,8 @@
 #include "core/terminal.h"
 #include "line/serial_line.h"
 #include "platform/virtual/virtual_platform.h"
+#include "clock/status_clock.h"
+#include "screen/display.h"
 #include "screen/layout.h"
 
 namespace rtty::testing {

@@ -7,12 +7,94 @@ namespace {
 
 using testing::TerminalFixture;
 
-TEST(Startup, ReachesTheMainLoopAndRunsPasses) {
+// The title screen as it stands during its wait.
+std::vector<std::string> TitleRows(TerminalFixture& f) {
+  std::vector<std::string> rows;
+  f.io.onIdle = [&] {
+    if (rows.empty())
+      for (int r = 1; r <= 25; ++r) rows.push_back(f.RowTrimmed(r));
+  };
+  StartupToInitialise(f.t);
+  f.io.onIdle = nullptr;
+  return rows;
+}
+
+TEST(Startup, TitleScreenAt80Columns) {
+  TerminalFixture f;
+  const auto rows = TitleRows(f);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(f.t.ScreenWidth, 80);
+  EXPECT_EQ(rows[9], std::string(34, ' ') + "VELTANORISK");
+  EXPECT_EQ(rows[10], std::string(34, ' ') + "Version 1.2G");
+  EXPECT_EQ(rows[12], std::string(32, ' ') + "AMATEUR STATION");
+  EXPECT_EQ(rows[14], std::string(37, ' ') + "LINUX");
+  EXPECT_EQ(rows[16], std::string(19, ' ') + "BAUDOT AND ASCII RADIOTELETYPE TERMINAL");
+  EXPECT_EQ(rows[23], "Press any key to start");
+  EXPECT_EQ(rows[0], "");  // the width test's blanks are invisible
+}
+
+TEST(Startup, FortyColumnScreenIsDetectedByTheWrap) {
+  TerminalFixture f(40);
+  const auto rows = TitleRows(f);
+  EXPECT_EQ(f.t.ScreenWidth, 40);
+  EXPECT_EQ(rows[9], std::string(14, ' ') + "VELTANORISK");
+  EXPECT_EQ(rows[10], std::string(14, ' ') + "Version 1.2G");
+  EXPECT_EQ(rows[12], std::string(12, ' ') + "AMATEUR STATION");
+  EXPECT_EQ(rows[14], std::string(17, ' ') + "LINUX");
+  EXPECT_EQ(rows[16], "BAUDOT AND ASCII RADIOTELETYPE TERMINAL");
+  EXPECT_EQ(rows[23], "Press any key to start");
+  EXPECT_EQ(f.t.layout.width, 40);
+}
+
+TEST(Startup, TitleWaitsTenSecondsOrEndsAtOnceWithAKeyThatIsConsumed) {
+  TerminalFixture f;
+  // Without a key: about ten seconds of clock time pass (then the three
+  // seconds of the parameter file).
+  const std::int64_t start = f.io.NowUs();
+  int titleIdles = 0;
+  bool titleGone = false;
+  f.io.onIdle = [&] {
+    if (!titleGone && f.RowTrimmed(24) == "Press any key to start") ++titleIdles;
+    else titleGone = true;
+  };
+  StartupToInitialise(f.t);
+  f.io.onIdle = nullptr;
+  EXPECT_GE(titleIdles * 5000, 9000000);
+  EXPECT_LE(titleIdles * 5000, 10100000);
+  EXPECT_GT(f.io.NowUs() - start, 9000000);
+
+  // With a key: the wait ends at once and the key is gone.
+  TerminalFixture g;
+  g.io.TypeKeys("x");
+  int idlesOnTitle = 0;
+  g.io.onIdle = [&] {
+    if (g.RowTrimmed(24) == "Press any key to start") ++idlesOnTitle;
+  };
+  StartupToInitialise(g.t);
+  EXPECT_EQ(idlesOnTitle, 0);
+  EXPECT_EQ(g.io.keysWaiting(), 0u);
+}
+
+TEST(Startup, ReachesTheMainLoopInTheFirstLayer) {
   TerminalFixture f;
   f.Start();
   EXPECT_TRUE(f.t.errorTrapOn);
   EXPECT_EQ(f.t.keys.layer, KeyLayer::First);
+  EXPECT_EQ(f.t.serial.direction, Direction::Receive);
+  EXPECT_EQ(f.io.openedChannel(), 1);
+  EXPECT_EQ(f.t.io->Screen().RowText(12).substr(14, 10), "12-14-1984");
   EXPECT_FALSE(f.Passes(20));
+}
+
+TEST(Startup, KeysTypedAheadAreThrownAway) {
+  TerminalFixture f;
+  // The title takes one key and the parameter file's pause another; the
+  // rest is thrown away before the main loop.
+  f.io.TypeKeys("xyzabc");
+  f.Start();
+  EXPECT_EQ(f.io.keysWaiting(), 0u);
+  f.Passes(5);
+  EXPECT_TRUE(f.t.buffer.Empty());
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ struct TitleLine {
 constexpr TitleLine kTitle[] = {
     {10, 15, 35, "VELTANORISK"},
     {11, 15, 35, "Version 1.2G"},
-    {13, 13, 33, "RADIOTELETYPE  "},                          // 15 characters
-    {15, 18, 38, "LINUX"},                                    // 5 characters
-    {17, 1, 20, "BAUDOT AND ASCII FOR THE AMATEUR STATION"},  // 39 characters, see below
+    {13, 13, 33, "AMATEUR STATION"},
+    {15, 18, 38, "LINUX"},
+    {17, 1, 20, "BAUDOT AND ASCII RADIOTELETYPE TERMINAL"},
     {24, 1, 1, "Press any key to start"},
 };
 
@@ -37,9 +37,7 @@ void TitleScreen(Terminal& t) {
   for (size_t i = 0; i < std::size(kTitle); ++i) {
     const TitleLine& line = kTitle[i];
     Locate(t, line.row, t.ScreenWidth == 40 ? line.col40 : line.col80);
-    std::string text = line.text;
-    if (i == 4) text.resize(39);
-    Print(t, text);
+    Print(t, line.text);
     if (i + 1 < std::size(kTitle)) g.NewLine();
   }
 }
@@ -137,7 +135,9 @@ void Initialise(Terminal& t) {
   if (t.settings.startTransmitting) SwitchDirection(t);
   ApplyLineMode(t);
   SetModemLines(t, t.serial.receivePattern);
-  // 25. Function keys.
+  // 25. Function keys. Presses made before they were armed are not kept.
+  while (t.io->NextFunctionKey() != 0) {
+  }
   t.keys.armed = true;
   SwitchKeyLayer(t);
   Boundary(t);

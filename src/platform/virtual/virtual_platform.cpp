@@ -232,6 +232,7 @@ bool VirtualPlatform::SetClock(const ClockReading& reading) {
 
 void VirtualPlatform::Idle() {
   ++idleCalls_;
+  if (onIdle) onIdle();
   if (idleSinceUs_ < 0) idleSinceUs_ = nowUs_;
   nowUs_ += idleStepUs_;
   if (nowUs_ - idleSinceUs_ > stallLimitUs_)

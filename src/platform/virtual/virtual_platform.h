@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,9 @@ class VirtualPlatform : public Platform {
   void SetIdleStep(std::int64_t microseconds) { idleStepUs_ = microseconds; }
   void SetStallLimit(std::int64_t microseconds) { stallLimitUs_ = microseconds; }
   void RequestStop() { stop_ = true; }
+  // Called at every Idle, before time passes: lets a test look at the
+  // screen in the middle of a wait or script what arrives meanwhile.
+  std::function<void()> onIdle;
 
   // --- Observing ---
   CellGrid& grid() { return grid_; }

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "core/error_trap.h"
+#include "fixture.h"
+
+namespace rtty {
+namespace {
+
+using testing::TerminalFixture;
+
+TEST(ErrorTrap, TableOfErrors) {
+  const struct {
+    int error;
+    const char* message;  // nullptr: retried silently
+  } cases[] = {
+      {platform::kErrDeviceIo, nullptr},
+      {platform::kErrCommOverflow, nullptr},
+      {platform::kErrFileNotFound, "FILE NOT FOUND"},
+      {platform::kErrFileAlreadyOpen, "FILE ALREADY OPEN"},
+      {platform::kErrBadFileName, "BAD FILE NAME"},
+      {platform::kErrDiskFull, "DISK FULL"},
+      {platform::kErrPermissionDenied, "PERMISSION DENIED"},
+      {platform::kErrPathNotFound, "PATH NOT FOUND"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    TerminalFixture f;
+    f.Start();
+    const long bells = f.io.grid().bells();
+    f.t.FileOpenFailed = false;
+    const TrapAction action = ErrorTrap(f.t, c.error);
+    if (!c.message) {
+      EXPECT_EQ(action, TrapAction::Retry);
+      EXPECT_FALSE(f.t.screen.messageShown);
+      EXPECT_EQ(f.io.grid().bells(), bells);
+      continue;
+    }
+    EXPECT_EQ(action, TrapAction::GoOn);
+    EXPECT_EQ(f.RowTrimmed(24), c.message);
+    EXPECT_EQ(f.io.grid().bells(), bells + 1);
+    EXPECT_EQ(f.t.FileOpenFailed, c.error != platform::kErrDiskFull);
+  }
+}
+
+TEST(ErrorTrap, AnyOtherErrorIsAFatalStop) {
+  TerminalFixture f;
+  f.Start();
+  try {
+    ErrorTrap(f.t, platform::kErrDiskNotReady);
+    FAIL() << "no stop";
+  } catch (const ProgramEnd& end) {
+    EXPECT_NE(end.status, 0);
+    EXPECT_NE(end.report.find("Disk not Ready"), std::string::npos);
+  }
+  EXPECT_FALSE(f.t.errorTrapOn);
+}
+
+TEST(ErrorTrap, BeforeItIsOnEveryErrorOnlySetsTheFlag) {
+  TerminalFixture f;
+  f.Start();
+  f.t.errorTrapOn = false;
+  f.t.FileOpenFailed = false;
+  EXPECT_EQ(ErrorTrap(f.t, platform::kErrDiskNotReady), TrapAction::GoOn);
+  EXPECT_TRUE(f.t.FileOpenFailed);
+  EXPECT_FALSE(f.t.screen.messageShown);
+}
+
+TEST(ErrorTrap, RetriedOperationsAreMadeAgain) {
+  TerminalFixture f;
+  f.Start();
+  int calls = 0;
+  EXPECT_TRUE(Trapped(f.t, [&] { return ++calls < 3 ? platform::kErrDeviceIo : 0; }));
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(AskQuit, AnythingButYGoesOn) {
+  for (const platform::Key key : {platform::Key::Char('N'), platform::Key::Char(13), platform::Key::Char(27),
+                                  platform::Key::Extended(59), platform::Key::Char('n')}) {
+    TerminalFixture f;
+    f.Start();
+    auto& g = f.io.grid();
+    g.Locate(15, 7);
+    const long bells = g.bells();
+    bool asked = false;
+    f.io.onIdle = [&] {
+      if (!asked) {
+        asked = true;
+        EXPECT_EQ(f.RowTrimmed(12), "DO YOU REALLY WANT TO QUIT (Y/N)?");
+        f.io.TypeKey(key);
+      }
+    };
+    AskQuit(f.t);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(g.bells(), bells + 1);
+    EXPECT_EQ(f.Row(12).substr(14, 10), "12-14-1984");
+    EXPECT_EQ(g.row(), 15);
+    EXPECT_EQ(g.col(), 7);
+  }
+}
+
+TEST(AskQuit, YEndsTheProgramWithTheScreenCleared) {
+  for (char answer : {'y', 'Y'}) {
+    TerminalFixture f;
+    bool quitAsked = false;
+    f.io.onIdle = [&] {
+      // Once the main loop idles, press END and answer.
+      if (!quitAsked && f.t.passCounter > 0) {
+        quitAsked = true;
+        f.io.PressFunctionKey(5);
+        f.io.TypeKeys(std::string(1, answer));
+      }
+    };
+    const ProgramEnd end = RunTerminal(f.t, "");
+    EXPECT_EQ(end.status, 0);
+    EXPECT_TRUE(quitAsked);
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(f.RowTrimmed(r), "");
+    EXPECT_EQ(f.io.grid().AttrAt(12, 1), 0x07);
+    EXPECT_EQ(f.io.openedChannel(), 0);
+    EXPECT_EQ(f.io.mcrHistory().back() & 0x03, 0);  // never left keyed
+  }
+}
+
+TEST(Restart, SoftRestartKeepsSettingsAndToggles) {
+  TerminalFixture f;
+  f.Start();
+  f.t.settings.unshiftOnSpace = true;
+  f.t.settings.literalCrLf = true;
+  f.t.settings.noBell = true;
+  f.t.settings.mode = LineMode::ASCII;
+  f.t.selcal.on = true;
+  f.t.notAtKeys = true;
+  f.t.printer.on = true;
+  f.t.buffer.writeIndex = 5;
+  f.t.keys.layer = KeyLayer::Second;
+  f.t.RestartRequest = true;
+  ASSERT_EQ(MainLoop(f.t), RestartKind::Soft);
+  Initialise(f.t);
+  EXPECT_TRUE(f.t.settings.unshiftOnSpace);
+  EXPECT_TRUE(f.t.settings.literalCrLf);
+  EXPECT_TRUE(f.t.settings.noBell);
+  EXPECT_EQ(f.t.settings.mode, LineMode::ASCII);
+  EXPECT_TRUE(f.t.selcal.on);
+  EXPECT_TRUE(f.t.notAtKeys);
+  EXPECT_FALSE(f.t.printer.on);
+  EXPECT_TRUE(f.t.buffer.Empty());
+  EXPECT_EQ(f.t.keys.layer, KeyLayer::First);
+  EXPECT_FALSE(f.t.RestartRequest);
+  EXPECT_EQ(f.t.keys.KeyLabels[4], "UOS ON");
+  EXPECT_EQ(f.t.keys.KeyLabels[8], "ASCII ");
+  EXPECT_EQ(f.t.keys.KeyLabels[2], "RECV A");
+}
+
+}  // namespace
+}  // namespace rtty

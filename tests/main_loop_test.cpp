@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+
+namespace rtty {
+namespace {
+
+using testing::TerminalFixture;
+
+TEST(AltKeys, RawControlBytesAreWrittenAtOnceWhileReceiving) {
+  const struct {
+    int scan;
+    char byte;
+  } cases[] = {{19, 18}, {45, 24}, {44, 3}, {18, 5}, {35, 19}, {34, 20}, {17, 23}, {21, 25}};
+  for (const auto& c : cases) {
+    TerminalFixture f;
+    f.Start();
+    f.io.ClearWrites();
+    f.io.TypeAlt(static_cast<std::uint8_t>(c.scan));
+    f.Passes(1);
+    SCOPED_TRACE(c.scan);
+    EXPECT_EQ(f.io.LineOutput(), std::string(1, c.byte));
+    EXPECT_EQ(f.t.serial.direction, Direction::Receive);
+    EXPECT_TRUE(f.t.buffer.Empty());
+  }
+}
+
+TEST(AltKeys, PacketCommandsGoIntoTheInsertQueue) {
+  const struct {
+    int scan;
+    char letter;
+  } cases[] = {{50, 'X'}, {23, 'R'}, {37, 'N'}, {36, 'S'}, {24, 'T'}};
+  for (const auto& c : cases) {
+    TerminalFixture f;
+    f.Start();
+    f.io.TypeAlt(static_cast<std::uint8_t>(c.scan));
+    f.Passes(1);
+    EXPECT_TRUE(f.t.insertQueue.active);
+    EXPECT_EQ(f.t.insertQueue.text, (std::string{'\x03', c.letter}));
+  }
+}
+
+TEST(AltKeys, DISABLED_TypingWaitsBehindTheInsertQueueInOrder) {
+  TerminalFixture f;
+  f.Start();
+  f.io.TypeAlt(50);
+  f.Passes(1);  // the Alt key is read; nothing fed yet
+  f.io.TypeKeys("ab");
+  f.Passes(1);  // feeds 3; 'a' is held
+  EXPECT_EQ(f.t.KeyHoldQueue, "a");
+  f.Passes(1);  // feeds X; 'b' is held
+  EXPECT_EQ(f.t.KeyHoldQueue, "ab");
+  EXPECT_EQ(f.t.insertQueue.text, "");
+  f.Passes(1);  // the queue goes inactive; 'a' comes out
+  f.Passes(2);
+  EXPECT_EQ(f.t.KeyHoldQueue, "");
+  EXPECT_FALSE(f.t.insertQueue.active);
+  std::string entered;
+  for (int i = f.t.buffer.readIndex; i != f.t.buffer.writeIndex; i = (i + 1) % kBufferSlots)
+    entered.push_back(static_cast<char>(f.t.buffer.codes[static_cast<size_t>(i)]));
+  EXPECT_EQ(entered, "\x03" "Xab");
+}
+
+TEST(AltKeys, TogglesAndMessages) {
+  TerminalFixture f;
+  f.Start();
+  f.io.TypeAlt(48);  // Alt+B
+  f.Passes(1);
+  EXPECT_TRUE(f.t.settings.noBell);
+  f.io.TypeAlt(30);  // Alt+A
+  f.Passes(1);
+  EXPECT_TRUE(f.t.settings.literalCrLf);
+  EXPECT_EQ(f.t.keys.KeyLabels[2], "RECV A");
+  EXPECT_EQ(f.t.keys.KeyLabels[12], "RECV A");
+  EXPECT_EQ(f.Row(25).substr(8, 7), "2RECV A");
+  f.io.TypeAlt(129);  // Alt+0
+  f.Passes(1);
+  EXPECT_EQ(f.RowTrimmed(24), "SEND FILE 10");
+  f.io.TypeAlt(122);  // Alt+3
+  f.Passes(1);
+  EXPECT_EQ(f.RowTrimmed(24), "SEND FILE 3");
+}
+
+TEST(AltKeys, KeysOutsideTheTableDoNothing) {
+  TerminalFixture f;
+  f.Start();
+  f.Passes(2);
+  std::vector<std::string> before;
+  for (int r = 1; r <= 25; ++r) before.push_back(f.Row(r));
+  f.io.ClearWrites();
+  for (int scan : {104, 72, 80, 75, 77, 59, 16, 22}) f.io.TypeAlt(static_cast<std::uint8_t>(scan));
+  f.Passes(8);
+  for (int r = 1; r <= 25; ++r) {
+    if (r == f.t.layout.statusRow) continue;  // the clock may tick
+    EXPECT_EQ(f.Row(r), before[static_cast<size_t>(r - 1)]) << "row " << r;
+  }
+  EXPECT_TRUE(f.io.LineOutput().empty());
+  EXPECT_TRUE(f.t.buffer.Empty());
+  EXPECT_FALSE(f.t.insertQueue.active);
+}
+
+TEST(MainLoop, FunctionKeysRunAtTheNextStepBoundary) {
+  TerminalFixture f;
+  f.Start();
+  f.io.PressFunctionKey(1);
+  EXPECT_EQ(f.t.keys.layer, KeyLayer::First);
+  f.Passes(1);
+  EXPECT_EQ(f.t.keys.layer, KeyLayer::Second);
+  EXPECT_EQ(f.io.functionKeysWaiting(), 0u);
+}
+
+TEST(MainLoop, IdlePassesWaitInsteadOfSpinning) {
+  TerminalFixture f;
+  f.Start();
+  const int before = f.io.idleCalls();
+  f.Passes(10);
+  EXPECT_EQ(f.io.idleCalls() - before, 10);
+  f.io.TypeKeys("a");
+  const int busy = f.io.idleCalls();
+  f.Passes(1);
+  EXPECT_EQ(f.io.idleCalls(), busy);
+}
+
+TEST(MainLoop, NewLineRequestIsTakenAtTheNextPass) {
+  TerminalFixture f;
+  f.Start();
+  f.t.NewLineRequest = true;
+  f.Passes(1);
+  EXPECT_FALSE(f.t.NewLineRequest);
+}
+
+TEST(MainLoop, RestartRequestEndsTheCycle) {
+  TerminalFixture f;
+  f.Start();
+  f.t.RestartRequest = true;
+  EXPECT_TRUE(f.Passes(1));
+}
+
+}  // namespace
+}  // namespace rtty

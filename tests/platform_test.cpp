@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/cell_grid.h"
+#include "platform/clock_math.h"
+#include "platform/file_table.h"
+#include "platform/uart8250.h"
+#include "platform/virtual/virtual_platform.h"
+
+namespace platform {
+namespace {
+
+TEST(CellGrid, WritesWrapAndLineEndsScrollTheTextRows) {
+  CellGrid g(40);
+  g.SetColour(7, 0);
+  g.Clear();
+  g.Locate(1, 1);
+  g.Write(std::string(60, 'x'));
+  EXPECT_EQ(g.row(), 2);
+  EXPECT_EQ(g.col(), 21);
+  g.Locate(25, 1);
+  g.Write("keys");
+  g.Locate(24, 1);
+  g.Write("last");
+  g.NewLine();  // scrolls rows 1-24, the key row stays
+  EXPECT_EQ(g.RowText(23).substr(0, 4), "last");
+  EXPECT_EQ(g.RowText(25).substr(0, 4), "keys");
+  EXPECT_EQ(g.row(), 24);
+  const long bells = g.bells();
+  g.Locate(5, 5);
+  g.Write("\a");
+  EXPECT_EQ(g.bells(), bells + 1);
+  EXPECT_EQ(g.col(), 5);
+}
+
+TEST(CellGrid, AttributesFromColours) {
+  EXPECT_EQ(AttributeOf(7, 0), 0x07);
+  EXPECT_EQ(AttributeOf(0, 7), 0x70);
+  EXPECT_EQ(AttributeOf(30, 2), 0x80 | 0x20 | 14);
+  EXPECT_EQ(AttributeOf(3, 9), 0x13);  // bit 3 of the background is ignored
+  EXPECT_EQ(AttributeOf(-1, -1), AttributeOf(31, 7));
+}
+
+TEST(Uart8250, LineStatusFollowsTheFrameTimes) {
+  Uart8250 u(0x3F8);
+  // 5 bits, 1.5 stop: 7.5 bits a character; divisor 2504 is 46 baud.
+  u.Out(0x3FB, 0x80, 0);
+  u.Out(0x3F8, 200, 0);
+  u.Out(0x3F9, 9, 0);
+  u.Out(0x3FB, 0x04, 0);
+  EXPECT_EQ(u.divisor, 2504);
+  const double frame = 7.5 * 1e6 * 2504 / 115200;
+  EXPECT_NEAR(u.CharTimeUs(), frame, 1);
+  EXPECT_EQ(u.In(0x3FD, 0) & 0x60, 0x60);
+  u.Transmit(0);
+  EXPECT_EQ(u.In(0x3FD, 1) & 0x60, 0x20);  // holding register free, shifting
+  u.Transmit(1);
+  EXPECT_EQ(u.In(0x3FD, 2) & 0x60, 0x00);  // both full
+  EXPECT_EQ(u.In(0x3FD, static_cast<std::int64_t>(frame) + 2) & 0x60, 0x20);
+  EXPECT_EQ(u.In(0x3FD, static_cast<std::int64_t>(2 * frame) + 2) & 0x60, 0x60);
+  // With DLAB the data and interrupt registers are the latch.
+  u.Out(0x3FB, 0x84, 0);
+  EXPECT_EQ(u.In(0x3F8, 0), 200);
+  EXPECT_EQ(u.In(0x3F9, 0), 9);
+}
+
+TEST(Uart8250, ChannelOpenOptions) {
+  Uart8250 u(0x2F8);
+  ApplyOpen(u, ParseCommOptions(":110,N,7,2,RS,CS0,DS0"), 0);
+  EXPECT_EQ(u.lcr, 0x06);
+  EXPECT_EQ(u.divisor, 1047);
+  EXPECT_EQ(u.mcr, 0x09);
+  EXPECT_EQ(u.ier, 0x0D);
+  const CommOptions o = ParseCommOptions(":110,N,7,2");
+  EXPECT_TRUE(o.waitCts);
+  EXPECT_TRUE(o.waitDsr);
+  EXPECT_FALSE(o.noRts);
+  ApplyOpen(u, o, 0);
+  EXPECT_EQ(u.mcr, 0x0B);
+}
+
+TEST(ClockMath, DaysAndReadingsRoundTrip) {
+  for (const ClockReading r : {ClockReading{1984, 12, 31, 23, 59, 59}, ClockReading{2000, 2, 29, 0, 0, 0},
+                               ClockReading{1900, 1, 1, 12, 0, 0}, ClockReading{2100, 3, 1, 1, 2, 3}}) {
+    EXPECT_EQ(ReadingOf(SecondsOf(r)), r);
+    EXPECT_TRUE(ValidReading(r));
+  }
+  EXPECT_FALSE(ValidReading({2100, 2, 29, 0, 0, 0}));
+  EXPECT_FALSE(ValidReading({1984, 13, 1, 0, 0, 0}));
+  EXPECT_FALSE(ValidReading({1984, 4, 31, 0, 0, 0}));
+  EXPECT_FALSE(ValidReading({1984, 4, 30, 24, 0, 0}));
+}
+
+class FileTableTest : public ::testing::Test {
+ protected:
+  VirtualPlatform io;  // gives a fresh folder
+  FileTable files{io.folder()};
+};
+
+TEST_F(FileTableTest, ErrorNumbers) {
+  int h = 0;
+  EXPECT_EQ(files.Open("MISSING.TXT", FileMode::Input, h), kErrFileNotFound);
+  EXPECT_EQ(files.Open("", FileMode::Input, h), kErrBadFileName);
+  EXPECT_EQ(files.Open("NODIR/X.TXT", FileMode::Append, h), kErrPathNotFound);
+  EXPECT_EQ(files.Open("NODIR/X.TXT", FileMode::Input, h), kErrPathNotFound);
+  ::mkdir((io.folder() + "/SUB").c_str(), 0755);
+  EXPECT_EQ(files.Open("SUB", FileMode::Append, h), kErrBadFileName);
+  EXPECT_EQ(files.Open("SUB", FileMode::Input, h), kErrBadFileName);
+  ASSERT_EQ(files.Open("A.TXT", FileMode::Append, h), kOk);
+  int other = 0;
+  EXPECT_EQ(files.Open("A.TXT", FileMode::Input, other), kErrFileAlreadyOpen);
+  EXPECT_EQ(files.Open("./A.TXT", FileMode::Append, other), kErrFileAlreadyOpen);
+  files.Close(h);
+  if (::geteuid() != 0) {
+    io.WriteFile("LOCKED.TXT", "x");
+    ::chmod((io.folder() + "/LOCKED.TXT").c_str(), 0);
+    EXPECT_EQ(files.Open("LOCKED.TXT", FileMode::Input, h), kErrPermissionDenied);
+  }
+}
+
+TEST_F(FileTableTest, OutputClosesWithByte26AppendDoesNot) {
+  int h = 0;
+  ASSERT_EQ(files.Open("OUT.TXT", FileMode::Output, h), kOk);
+  files.Write(h, "AB");
+  files.Close(h);
+  EXPECT_EQ(io.ReadFile("OUT.TXT"), "AB\x1A");
+  ASSERT_EQ(files.Open("LOG.TXT", FileMode::Append, h), kOk);
+  files.Write(h, "1\r\n");
+  files.Close(h);
+  ASSERT_EQ(files.Open("LOG.TXT", FileMode::Append, h), kOk);
+  files.Write(h, "2\r\n");
+  files.Close(h);
+  EXPECT_EQ(io.ReadFile("LOG.TXT"), "1\r\n2\r\n");
+  ASSERT_EQ(files.Open("LOG.TXT", FileMode::Input, h), kOk);
+  std::string read;
+  std::uint8_t b;
+  while (files.Read(h, b) == kOk) read.push_back(static_cast<char>(b));
+  EXPECT_EQ(read, "1\r\n2\r\n");
+  EXPECT_TRUE(files.Eof(h));
+}
+
+TEST(VirtualPlatform, WritesArePacedByTheUart) {
+  VirtualPlatform io;
+  ASSERT_EQ(io.OpenComm(1, ":110,N,7,2,RS,CS0,DS0"), kOk);
+  io.CommWrite('A');
+  io.CommWrite('B');
+  io.CommWrite('C');
+  ASSERT_EQ(io.writes().size(), 3u);
+  const double frame = io.uart(1).CharTimeUs();
+  EXPECT_NEAR(static_cast<double>(io.writes()[1].startUs - io.writes()[0].startUs), frame, 2);
+  EXPECT_NEAR(static_cast<double>(io.writes()[2].startUs - io.writes()[1].startUs), frame, 2);
+  // The third byte waited only until the second left the holding register.
+  EXPECT_LT(static_cast<double>(io.NowUs()), 2 * frame + 2);
+}
+
+TEST(VirtualPlatform, HandshakeTimeOut) {
+  VirtualPlatform io;
+  ASSERT_EQ(io.OpenComm(1, ":110,N,7,2"), kOk);
+  io.SetModemStatus(0x00);
+  EXPECT_EQ(io.CommWrite('A'), kErrDeviceTimeout);
+  io.SetModemStatus(0x30);
+  EXPECT_EQ(io.CommWrite('A'), kOk);
+}
+
+}  // namespace
+}  // namespace platform
