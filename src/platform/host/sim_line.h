@@ -1,0 +1,62 @@
+// The simulated line: a terminal unit inside the program, for trying the
+// terminal without a radio and for whole-program tests.
+//
+// It runs on the programmed framing and speed in real time: a character
+// takes its frame time (Uart8250::CharTimeUs) on the line, the line status
+// follows from that, and the terminal's modem control lines are simply kept
+// in the register file. Like a terminal unit monitoring its own signal, it
+// hears every transmitted character: the character comes back to the
+// receive side once its last stop bit has gone, cut to the word length. A
+// play file (traffic recorded off the air, one line byte per file byte) is
+// played into the receive side at line speed, one byte per frame time, from
+// the moment the channel opens. No threads: Service() delivers what is due
+// and NextDeadlineUs() says when the next thing is.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/host/input_queue.h"
+#include "platform/host/serial_port.h"
+
+namespace platform::host {
+
+class SimPort final : public SerialPort {
+ public:
+  SimPort(std::uint16_t base, std::vector<std::uint8_t> play);
+
+  Uart8250& uart() override { return uart_; }
+  std::uint8_t PortIn(std::uint16_t port) override;
+  void PortOut(std::uint16_t port, std::uint8_t value) override;
+  int Open(std::string_view options) override;
+  void Close() override;
+  int Waiting() override;
+  int Read(std::uint8_t& byte) override;
+  int Write(std::uint8_t byte) override;
+  int PollFd() const override { return -1; }
+  std::int64_t NextDeadlineUs() const override;
+  void Service() override;
+  std::string TakeNotice() override { return {}; }
+
+  // Play file bytes not yet on the line.
+  std::size_t PlayLeft() const { return play_.size() - playPos_; }
+
+ private:
+  std::uint8_t WordMask() const;
+
+  struct InFlight {
+    std::int64_t arrivesUs;
+    std::uint8_t byte;
+  };
+  Uart8250 uart_;
+  InputQueue queue_;
+  std::deque<InFlight> echo_;
+  std::vector<std::uint8_t> play_;
+  std::size_t playPos_ = 0;
+  std::int64_t nextPlayUs_ = -1;  // -1 until the channel first opens
+  bool open_ = false;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,69 @@
+// 8250 register values to host serial settings, and the one place that
+// talks termios2 to a device.
+//
+// The line control register and the divisor latch become a word length
+// (CS5..CS8), stop bits (CSTOPB; the device makes 1.5 of it for 5-bit
+// words), parity (PARENB, PARODD, and CMSPAR for stick parity: mark when
+// odd is asked, space when even) and an exact speed of clock / divisor
+// through BOTHER, so 46 baud is 115200 / 2504 and not a standard rate
+// rounded. The kernel's termios2 lives only in termios_map.cpp: its struct
+// clashes with the C library's termios, so nothing else may see it.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::host {
+
+// c_cflag bits as the kernel numbers them (the same on every Linux port
+// this terminal is built for; termios_map.cpp checks them against the
+// kernel header at compile time).
+inline constexpr std::uint32_t kCs5 = 0000000;
+inline constexpr std::uint32_t kCs6 = 0000020;
+inline constexpr std::uint32_t kCs7 = 0000040;
+inline constexpr std::uint32_t kCs8 = 0000060;
+inline constexpr std::uint32_t kCsize = 0000060;
+inline constexpr std::uint32_t kCstopb = 0000100;
+inline constexpr std::uint32_t kParenb = 0000400;
+inline constexpr std::uint32_t kParodd = 0001000;
+inline constexpr std::uint32_t kCmspar = 010000000000;
+
+// What one line control value and divisor ask of the device.
+struct LineSettings {
+  int dataBits = 8;
+  bool twoStopBits = false;  // 1.5 for 5-bit words
+  bool parity = false;
+  bool oddParity = false;
+  bool stickParity = false;  // mark with oddParity, space without
+  bool breakOn = false;
+  std::uint32_t speed = 0;   // baud; 0 = leave the speed alone (divisor 0)
+  // The framing bits of c_cflag (CSIZE, CSTOPB, PARENB, PARODD, CMSPAR).
+  std::uint32_t cflag = 0;
+
+  bool operator==(const LineSettings&) const = default;
+};
+
+// Settings for a line control value (DLAB ignored) and divisor at the
+// given UART clock. Pure; never fails.
+LineSettings LineSettingsOf(std::uint8_t lineControl, std::uint16_t divisor, double uartClock = 115200.0);
+
+// What a device holds, read back through termios2.
+struct DeviceReadBack {
+  std::uint32_t cflag = 0;  // the whole c_cflag
+  std::uint32_t inputSpeed = 0;
+  std::uint32_t outputSpeed = 0;
+};
+
+// Put an open device into raw mode for a serial line: no echo, no
+// signals, no translation, receiver on, modem status ignored (CLOCAL),
+// hang-up on last close, line errors marked in the input (INPCK with
+// PARMRK: 0xFF 0 x for a bad byte, 0xFF 0xFF for a 0xFF). Returns 0 or
+// the errno of the failing call.
+int MakeRaw(int fd);
+// Apply word length, stop bits, parity and speed (speed 0 keeps the
+// device's). Returns 0 or errno; a device that keeps only part of it
+// (a pseudo-terminal) is not an error.
+int ApplyLineSettings(int fd, const LineSettings& settings);
+// Read back what the device holds. Returns 0 or errno.
+int ReadLineSettings(int fd, DeviceReadBack& out);
+
+}  // namespace platform::host
