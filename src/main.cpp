@@ -132,8 +132,17 @@ bool OpenChannel(const std::string& device, std::uint16_t base, const char* name
   port = device == "sim" ? platform::host::OpenSimPort(base, play, error)
                          : platform::host::OpenDevicePort(device, base, error);
   if (port) return true;
-  std::fprintf(stderr, "veltanorisk: cannot open %s for %s: %s\n", device.c_str(), name,
-               error.empty() ? "unknown reason" : error.c_str());
+  if (device == "sim") {
+    std::fprintf(stderr, "veltanorisk: cannot start the simulated line of %s: %s\n", name, error.c_str());
+    return false;
+  }
+  if (error.empty()) error = device + ": cannot be opened";
+  if (error.find(device) == std::string::npos) error = device + ": " + error;
+  std::fprintf(stderr, "veltanorisk: cannot open the %s device %s\n", name, error.c_str());
+  if (access(device.c_str(), F_OK) == 0 && access(device.c_str(), R_OK | W_OK) != 0)
+    std::fputs("veltanorisk: serial devices usually belong to the dialout group: add yourself to it\n"
+               "  (sudo usermod -aG dialout $USER) and log in again\n",
+               stderr);
   return false;
 }
 
