@@ -179,6 +179,9 @@ int main(int argc, char** argv) {
     report = end.report;
     status = end.status;
     if (status == -1) status = 128 + (host.StopSignal() ? host.StopSignal() : SIGTERM);
+    if (host.MissingChannel() != 0 && status != 0 && !report.empty())
+      report += "\nveltanorisk: the parameters ask for COM" + std::to_string(host.MissingChannel()) +
+                ", which has no device: start with --com" + std::to_string(host.MissingChannel()) + " DEV|sim";
     // The host terminal comes back here, as the platform goes.
   } catch (const std::exception& e) {
     report = std::string("veltanorisk: ") + e.what();

@@ -7,12 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
 
 #ifndef NCURSES_WIDECHAR
@@ -20,7 +18,6 @@
 #endif
 #include <curses.h>
 
-#include "platform/clock_math.h"
 
 namespace platform::host {
 
@@ -46,14 +43,6 @@ void OnSignal(int signo) {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
 
-std::int64_t LocalSecondsNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  // A leap second reads as the second before it.
-  const ClockReading r{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59)};
-  return SecondsOf(r);
-}
 
 }  // namespace
 
@@ -67,7 +56,7 @@ bool TerminalSize(int& rows, int& cols) {
 }
 
 HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1, std::unique_ptr<SerialPort> com2)
-    : options_(std::move(options)), grid_(options_.width), files_(".") {
+    : grid_(options.width), files_("."), printers_(std::move(options.printers)) {
   ports_[0] = std::move(com1);
   ports_[1] = std::move(com2);
 
@@ -327,7 +316,10 @@ void HostPlatform::PortOut(std::uint16_t port, std::uint8_t value) {
 
 int HostPlatform::OpenComm(int channel, std::string_view options) {
   const int index = channel == 2 ? 1 : 0;
-  if (!ports_[static_cast<size_t>(index)]) return kErrDeviceUnavailable;
+  if (!ports_[static_cast<size_t>(index)]) {
+    missingChannel_ = index + 1;
+    return kErrDeviceUnavailable;
+  }
   if (openChannel_ != 0) return kErrFileAlreadyOpen;
   const int error = ports_[static_cast<size_t>(index)]->Open(options);
   if (error == kOk) openChannel_ = index + 1;
@@ -356,49 +348,12 @@ int HostPlatform::CommWrite(std::uint8_t byte) {
   return p ? p->Write(byte) : kErrBadFileNumber;
 }
 
-// --- Printer -------------------------------------------------------------------
+// --- Printer and clock ---------------------------------------------------------
 
-int HostPlatform::OpenPrinter(std::string_view device) {
-  std::string name(device);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (!name.empty() && name.back() == ':') name.pop_back();
-  if (name.size() != 4 || name.compare(0, 3, "LPT") != 0 || name[3] < '1' || name[3] > '3') return kErrBadFileName;
-  const int n = name[3] - '1';
-  ClosePrinter();
-  const std::string& given = options_.printers[static_cast<size_t>(n)];
-  const std::string path = given.empty() ? name + ".PRN" : given;
-  // Non-blocking, so that a printer that is off reports an error instead
-  // of stopping the terminal.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrnoToError(errno);
-  printerFd_ = fd;
-  return kOk;
-}
-
-int HostPlatform::PrinterWrite(std::uint8_t byte) {
-  if (printerFd_ < 0) return kErrBadFileNumber;
-  for (;;) {
-    const ssize_t r = ::write(printerFd_, &byte, 1);
-    if (r == 1) return kOk;
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kErrDeviceTimeout;
-    return r < 0 ? ErrnoToError(errno) : kErrDeviceIo;
-  }
-}
-
-void HostPlatform::ClosePrinter() {
-  if (printerFd_ >= 0) ::close(printerFd_);
-  printerFd_ = -1;
-}
-
-// --- Clock -------------------------------------------------------------------
-
-ClockReading HostPlatform::Now() { return ReadingOf(LocalSecondsNow() + clockOffset_); }
-
-bool HostPlatform::SetClock(const ClockReading& reading) {
-  if (!ValidReading(reading)) return false;
-  clockOffset_ = SecondsOf(reading) - LocalSecondsNow();
-  return true;
-}
+int HostPlatform::OpenPrinter(std::string_view device) { return printers_.Open(device); }
+int HostPlatform::PrinterWrite(std::uint8_t byte) { return printers_.Write(byte); }
+void HostPlatform::ClosePrinter() { printers_.Close(); }
+ClockReading HostPlatform::Now() { return clock_.Now(); }
+bool HostPlatform::SetClock(const ClockReading& reading) { return clock_.Set(reading); }
 
 }  // namespace platform::host

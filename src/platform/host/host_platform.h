@@ -26,14 +26,12 @@
 
 #include "platform/file_table.h"
 #include "platform/host/key_decoder.h"
+#include "platform/host/printer.h"
 #include "platform/host/renderer.h"
 #include "platform/host/serial_port.h"
 #include "platform/platform.h"
 
 namespace platform::host {
-
-// No device for the channel asked for.
-inline constexpr int kErrDeviceUnavailable = 68;
 
 inline constexpr std::uint16_t kCom1Base = 0x3F8;
 inline constexpr std::uint16_t kCom2Base = 0x2F8;
@@ -66,6 +64,8 @@ class HostPlatform : public Platform {
   // The termination signal that stopped the program (SIGHUP for a lost
   // keyboard), or 0.
   int StopSignal() const;
+  // The channel (1 or 2) the terminal asked for that has no device, or 0.
+  int MissingChannel() const { return missingChannel_; }
 
   CellGrid& Screen() override { return grid_; }
   void Bell() override;
@@ -109,16 +109,16 @@ class HostPlatform : public Platform {
   void Resize();
   void Restore();
 
-  HostOptions options_;
   std::array<std::unique_ptr<SerialPort>, 2> ports_;
   int openChannel_ = 0;
+  int missingChannel_ = 0;
   CellGrid grid_;
   Renderer renderer_;
   std::unique_ptr<CursesSink> sink_;
   KeyDecoder decoder_;
   FileTable files_;
-  int printerFd_ = -1;
-  std::int64_t clockOffset_ = 0;  // seconds added to local time
+  PrinterPorts printers_;
+  HostClock clock_;
   std::deque<std::string> notices_;
   std::int64_t lastTickUs_ = 0;
   std::int64_t lastActivityUs_ = 0;
