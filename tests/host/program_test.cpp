@@ -220,4 +220,19 @@ TEST(Program, FortyColumnWindowGetsTheFortyColumnScreen) {
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
 }
 
+TEST(Program, ACrashStillGivesTheTerminalBack) {
+  Program p;
+  p.Start({"--com1", "sim"});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  const size_t mark = p.output().size();
+  ASSERT_EQ(kill(p.pid(), SIGABRT), 0);
+  const int status = p.WaitExit();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  EXPECT_NE(p.output().find("\x1b[?1049l", mark), std::string::npos);
+  struct termios after {};
+  tcgetattr(p.master(), &after);
+  EXPECT_EQ(after.c_lflag & (ISIG | ICANON | ECHO), p.before().c_lflag & (ISIG | ICANON | ECHO));
+}
+
 }  // namespace

@@ -24,14 +24,19 @@ namespace platform::host {
 namespace {
 
 // A signal handler reaches nothing but static storage: the number of the
-// termination signal and the write end of the pipe that wakes the wait.
-// Only one HostPlatform exists at a time.
+// termination signal, the write end of the pipe that wakes the wait, and
+// what a crash needs to give the terminal back. Only one HostPlatform
+// exists at a time.
 volatile std::sig_atomic_t gStopSignal = 0;
 volatile std::sig_atomic_t gWakeFd = -1;
+struct termios gShellModes {};
+volatile std::sig_atomic_t gHaveShellModes = 0;
+char gLeaveScreen[128] = {};  // the terminal's own "leave full-screen mode" strings
+std::size_t gLeaveScreenLength = 0;
 
 void OnSignal(int signo) {
   const int saved = errno;
-  if (signo != SIGWINCH && gStopSignal == 0) gStopSignal = signo;
+  if (signo != SIGWINCH && signo != SIGCONT && gStopSignal == 0) gStopSignal = signo;
   const int fd = gWakeFd;
   if (fd >= 0) {
     const unsigned char b = static_cast<unsigned char>(signo);
@@ -41,7 +46,34 @@ void OnSignal(int signo) {
   errno = saved;
 }
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+// A crash: the shell gets its terminal back before the default action.
+void OnCrash(int signo) {
+  if (gLeaveScreenLength > 0) {
+    const ssize_t r = ::write(STDOUT_FILENO, gLeaveScreen, gLeaveScreenLength);
+    (void)r;
+  }
+  if (gHaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &gShellModes);
+  raise(signo);  // the default action again, once this handler returns
+}
+
+// Signals that stop the program, redraw (SIGWINCH) or take the screen back
+// after a stop (SIGCONT); and crashes.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT};
+constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+static_assert(std::size(kSignals) == 5 && std::size(kCrashes) == 5, "the saved actions in host_platform.h");
+
+// The capability strings that leave the full-screen mode, for a crash.
+void NoteLeaveScreen() {
+  gLeaveScreenLength = 0;
+  for (const char* cap : {"rmcup", "sgr0", "cnorm"}) {
+    const char* text = tigetstr(const_cast<char*>(cap));
+    if (text == nullptr || text == reinterpret_cast<char*>(-1)) continue;
+    const std::size_t n = std::strlen(text);
+    if (gLeaveScreenLength + n > sizeof gLeaveScreen) break;
+    std::memcpy(gLeaveScreen + gLeaveScreenLength, text, n);
+    gLeaveScreenLength += n;
+  }
+}
 
 
 }  // namespace
@@ -69,10 +101,17 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &oldSignals_[i]);
+  struct sigaction crash {};
+  crash.sa_handler = OnCrash;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND;  // then the default action: core, status
+  for (size_t i = 0; i < std::size(kCrashes); ++i) sigaction(kCrashes[i], &crash, &oldCrashes_[i]);
   std::signal(SIGPIPE, SIG_IGN);  // a printer pipe that closed is a write error
 
   haveTermios_ = tcgetattr(STDIN_FILENO, &savedTermios_) == 0;
+  gShellModes = savedTermios_;
+  gHaveShellModes = haveTermios_;
 
   const char* codeset = nl_langinfo(CODESET);
   const bool unicode = codeset && std::strcmp(codeset, "UTF-8") == 0;
@@ -97,6 +136,7 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
     tcsetattr(STDIN_FILENO, TCSANOW, &tio);
     def_prog_mode();
   }
+  NoteLeaveScreen();
   sink_ = std::make_unique<CursesSink>(unicode);
   lastTickUs_ = MonotonicUs();
   Resize();
@@ -116,15 +156,11 @@ void HostPlatform::Restore() {
     cursesOn_ = false;
   }
   if (haveTermios_) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios_);
-  struct sigaction sa {};
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
   gWakeFd = -1;
-  for (int s : {SIGINT, SIGHUP, SIGWINCH, SIGTERM}) {
-    if (s != gStopSignal) sigaction(s, &sa, nullptr);
-  }
-  // A termination signal that already came stays caught, so that a
-  // second one cannot kill the program before main has reported.
+  gHaveShellModes = 0;
+  gLeaveScreenLength = 0;
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &oldSignals_[i], nullptr);
+  for (size_t i = 0; i < std::size(kCrashes); ++i) sigaction(kCrashes[i], &oldCrashes_[i], nullptr);
   for (int& fd : pipe_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -226,15 +262,20 @@ void HostPlatform::DiscardKeys() {
 
 void HostPlatform::HandleSignals() {
   if (pipe_[0] < 0) return;
-  bool resized = false;
+  bool resized = false, resumed = false;
   unsigned char buf[64];
   for (;;) {
     const ssize_t n = ::read(pipe_[0], buf, sizeof buf);
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i)
-      if (buf[i] == SIGWINCH) resized = true;
+    for (ssize_t i = 0; i < n; ++i) {
+      resized = resized || buf[i] == SIGWINCH;
+      resumed = resumed || buf[i] == SIGCONT;
+    }
   }
-  if (resized && cursesOn_) Resize();
+  if (!cursesOn_) return;
+  // After a stop the shell may have changed the modes and the screen.
+  if (resumed) reset_prog_mode();
+  if (resized || resumed) Resize();
 }
 
 void HostPlatform::Idle() {

@@ -22,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <signal.h>
 #include <termios.h>
 
 #include "platform/file_table.h"
@@ -128,6 +129,8 @@ class HostPlatform : public Platform {
   bool cursesOn_ = false;
   bool restored_ = false;
   struct termios savedTermios_ {};
+  struct sigaction oldSignals_[5] {};
+  struct sigaction oldCrashes_[5] {};
   bool haveTermios_ = false;
   int pipe_[2] = {-1, -1};
 };
