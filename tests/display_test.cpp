@@ -16,6 +16,13 @@ Settings WithColours(int txf, int txb, int rxf, int rxb, int stf, int stb, int k
   return s;
 }
 
+// The colours of the preset, on settings that keep everything else.
+void UseColourPreset(Settings& s) {
+  s.txForeground = 11, s.txBackground = 1, s.rxForeground = 14, s.rxBackground = 2;
+  s.statusForeground = 0, s.statusBackground = 6, s.keysForeground = 0, s.keysBackground = 3;
+  s.messageForeground = 12, s.messageBackground = 0;
+}
+
 TEST(Colours, AttributeBytesOfEachRegion) {
   struct Case {
     const char* name;
@@ -50,9 +57,9 @@ TEST(Colours, AttributeBytesOfEachRegion) {
   }
 }
 
-TEST(Screen, DISABLED_RegionsAfterStartUpWithThePreset) {
+TEST(Screen, RegionsAfterStartUpWithThePreset) {
   TerminalFixture f;
-  f.Start([](Settings& s) { s = WithColours(11, 1, 14, 2, 0, 6, 0, 3, 12, 0); });
+  f.Start(UseColourPreset);
   auto& g = f.io.grid();
   EXPECT_EQ(g.AttrAt(1, 1), 0x2E);    // receive fill
   EXPECT_EQ(g.AttrAt(11, 80), 0x2E);
@@ -64,7 +71,7 @@ TEST(Screen, DISABLED_RegionsAfterStartUpWithThePreset) {
   EXPECT_EQ(g.AttrAt(25, 2), 0x30);   // key label
 }
 
-TEST(KeyStrip, DISABLED_AtStartUpAtBothWidths) {
+TEST(KeyStrip, AtStartUpAtBothWidths) {
   TerminalFixture wide;
   wide.Start();
   EXPECT_EQ(wide.Row(25),
@@ -96,7 +103,7 @@ TEST(Messages, ShownAtSecond57AreErasedAtSecond2) {
   EXPECT_EQ(f.io.grid().AttrAt(24, 1), 0x07);  // blanked in the key reverse pair
 }
 
-TEST(Messages, DISABLED_AtWidth40ALabelChangeWaitsForTheErase) {
+TEST(Messages, AtWidth40ALabelChangeWaitsForTheErase) {
   TerminalFixture f(40);
   f.Start();
   ShowMessage(f.t, "SELCAL TURNED OFF");
@@ -146,9 +153,9 @@ TEST(StatusRow, ClearStatusRowAtWidth40ReachesTheSecondRow) {
   EXPECT_EQ(g.col(), 1);
 }
 
-TEST(DrawKeyLabels, DISABLED_GoesOnInTheColourOfTheCellUnderTheCursor) {
+TEST(DrawKeyLabels, GoesOnInTheColourOfTheCellUnderTheCursor) {
   TerminalFixture f;
-  f.Start([](Settings& s) { s = WithColours(11, 1, 14, 2, 0, 6, 0, 3, 12, 0); });
+  f.Start(UseColourPreset);
   auto& g = f.io.grid();
   g.Locate(f.t.layout.transmitTop, 1);  // the transmit cursor cell
   DrawKeyLabels(f.t);

@@ -101,6 +101,8 @@ TEST(AskQuit, AnythingButYGoesOn) {
 TEST(AskQuit, YEndsTheProgramWithTheScreenCleared) {
   for (char answer : {'y', 'Y'}) {
     TerminalFixture f;
+    // A time type in the parameter file: no clock dialog to answer.
+    f.io.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
     bool quitAsked = false;
     f.io.onIdle = [&] {
       // Once the main loop idles, press END and answer.
@@ -148,6 +150,58 @@ TEST(Restart, SoftRestartKeepsSettingsAndToggles) {
   EXPECT_EQ(f.t.keys.KeyLabels[4], "UOS ON");
   EXPECT_EQ(f.t.keys.KeyLabels[8], "ASCII ");
   EXPECT_EQ(f.t.keys.KeyLabels[2], "RECV A");
+}
+
+}  // namespace
+}  // namespace rtty
+
+namespace rtty {
+namespace {
+
+TEST(Restart, FullRestartAfterANamedParameterFileShowsTheTitleAndAsks) {
+  TerminalFixture f;
+  f.io.WriteFile("MYPARMS.RTY", "TIME=UTC\r\nRXLN=5\r\n");
+  f.io.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+  enum { Running, ResetPressed, Asked, Done } stage = Running;
+  int titles = 0;
+  f.io.onIdle = [&] {
+    if (f.RowTrimmed(24) == "Press any key to start" && f.RowTrimmed(10).find("VELTANORISK") != std::string::npos)
+      ++titles;
+    switch (stage) {
+      case Running:
+        if (f.t.passCounter > 0) {
+          EXPECT_EQ(f.t.layout.receiveBottom, 5);
+          f.io.PressFunctionKey(1);
+          f.io.PressFunctionKey(5);
+          stage = ResetPressed;
+        }
+        break;
+      case ResetPressed:
+        for (int r = 1; r <= 25; ++r) {
+          if (f.RowTrimmed(r) == "ENTER THE NAME OF THE FILE CONTAINING RUNTIME PARAMETERS?") {
+            stage = Asked;
+            f.io.TypeKeys("\r");
+          }
+        }
+        break;
+      case Asked:
+        if (f.t.passCounter > 0) {
+          // The default file now: the receive window is back to 11 rows.
+          EXPECT_EQ(f.t.layout.receiveBottom, 11);
+          EXPECT_FALSE(f.t.parameterFileGiven);
+          f.io.PressFunctionKey(5);
+          f.io.TypeKeys("y");
+          stage = Done;
+        }
+        break;
+      case Done:
+        break;
+    }
+  };
+  const ProgramEnd end = RunTerminal(f.t, " MYPARMS");
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(stage, Done);
+  EXPECT_GE(titles, 2);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(AltKeys, PacketCommandsGoIntoTheInsertQueue) {
   }
 }
 
-TEST(AltKeys, DISABLED_TypingWaitsBehindTheInsertQueueInOrder) {
+TEST(AltKeys, TypingWaitsBehindTheInsertQueueInOrder) {
   TerminalFixture f;
   f.Start();
   f.io.TypeAlt(50);
@@ -112,6 +112,7 @@ TEST(MainLoop, FunctionKeysRunAtTheNextStepBoundary) {
 TEST(MainLoop, IdlePassesWaitInsteadOfSpinning) {
   TerminalFixture f;
   f.Start();
+  f.Passes(1);  // start-up ends asking for a new line in the receive window
   const int before = f.io.idleCalls();
   f.Passes(10);
   EXPECT_EQ(f.io.idleCalls() - before, 10);

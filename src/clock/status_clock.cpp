@@ -1,13 +1,72 @@
 #include "clock/status_clock.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "core/terminal.h"
 
 namespace rtty {
 
-std::string ElapsedField(double) { return " 0: 0: 0"; }
-void StatusRefresh(Terminal& t) {
-  if (t.screen.messageShown && ReadClockSeconds(t).field == t.screen.messageEraseSecond) EraseMessage(t);
+namespace {
+
+constexpr size_t kFileFieldWidth = 19;
+
+// A file-name field: at width 80 on the status row, at width 40 on the
+// second status row.
+void FileField(Terminal& t, int column80, int column40, const std::string& text) {
+  const ScreenLayout& l = t.layout;
+  if (l.width == 40) {
+    Locate(t, l.statusRow2, column40);
+  } else {
+    Locate(t, l.statusRow, column80);
+  }
+  Print(t, text.substr(0, kFileFieldWidth));
 }
+
+}  // namespace
+
+std::string ElapsedField(double seconds) {
+  double e = std::isfinite(seconds) && seconds > 0 ? std::fmod(seconds, 86400.0) : 0.0;
+  const int h = static_cast<int>(e / 3600);
+  const int m = static_cast<int>(e / 60) - 60 * h;
+  int s = static_cast<int>(std::lround(e - 3600.0 * h - 60.0 * m));
+  char text[32];
+  std::snprintf(text, sizeof text, "%2d:%2d:%2d", h, m, s);
+  return text;
+}
+
+void StatusRefresh(Terminal& t) {
+  const ScreenLayout& l = t.layout;
+  // One reading for every field, so they agree across a second or midnight.
+  const platform::ClockReading r = t.io->Now();
+  char time[16], date[24];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", r.hour, r.minute, r.second);
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", r.month, r.day, r.year % 10000);
+  // 1. Time and time type.
+  SetColour(t, l.status.text);
+  Locate(t, l.statusRow, 1);
+  Print(t, std::string(time) + " " + t.settings.timeType);
+  // 2. A new day blanks the row and draws the date.
+  if (date != t.screen.DateShown) RestoreStatusRow(t);
+  // 3-4. Time since the last identification, over midnight too.
+  double now = r.hour * 3600.0 + r.minute * 60.0 + r.second;
+  if (now < t.ElapsedStart) now += 86400;
+  Locate(t, l.statusRow, 30);
+  Print(t, ElapsedField(now - t.ElapsedStart));
+  // 5. File names.
+  if (t.receiveFile.open) FileField(t, 41, 1, "RX-" + t.receiveFile.name);
+  if (t.transmitFile.active) FileField(t, 61, 21, "TX-" + t.transmitFile.name);
+  // 7. The message row empties itself after its time; a platform notice
+  // (a serial device gone or back) takes its place.
+  if (t.screen.messageShown && r.second == t.screen.messageEraseSecond) EraseMessage(t);
+  if (std::string notice = t.io->TakeNotice(); !notice.empty()) {
+    ShowMessage(t, notice);
+    RestoreCursor(t);
+  }
+  // 6. Whatever is drawn next is transmit text.
+  SetColour(t, l.transmit.text);
+}
+
 void RestartElapsedTimer(Terminal& t) { t.ElapsedStart = ReadClockSeconds(t).sinceMidnight; }
 
 }  // namespace rtty

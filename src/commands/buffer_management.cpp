@@ -1,10 +1,95 @@
 #include "commands/buffer_management.h"
 
+#include <cstdint>
+
+#include "commands/transmit_file.h"
+#include "core/error_trap.h"
 #include "core/terminal.h"
+#include "line/transmit_path.h"
+#include "platform/platform.h"
+#include "screen/display.h"
 
 namespace rtty {
 
-void ClearTransmitBuffer(Terminal&) {}
-void SwapTransmitBuffer(Terminal&) {}
+namespace {
+
+// Abandon the file being read and every name waiting after it.
+void DropTransmitFiles(Terminal& t) {
+  CloseTransmitChannel(t);
+  t.transmitFile.active = false;
+  t.transmitFile.queue.clear();
+}
+
+// Write the unsent entries in sending order; false as soon as one byte
+// could not be written.
+bool SaveUnsentText(Terminal& t, int handle) {
+  const TransmitBuffer& b = t.buffer;
+  for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots) {
+    const char byte = static_cast<char>(static_cast<std::uint8_t>(b.codes[static_cast<size_t>(i)]));
+    if (!Trapped(t, [&] { return t.io->FileWrite(handle, std::string_view(&byte, 1)); })) return false;
+  }
+  return true;
+}
+
+void SwapOut(Terminal& t) {
+  if (t.transmitFile.active) DropTransmitFiles(t);
+  t.FileOpenFailed = false;
+  int handle = 0;
+  // No file, no swap: the text stays in the buffer rather than be lost.
+  if (!Trapped(t, [&] { return t.io->FileOpen(kSwapFileName, platform::FileMode::Output, handle); })) return;
+  t.transmitFile.handle = handle;
+  const bool saved = SaveUnsentText(t, handle);
+  CloseTransmitChannel(t);  // adds the byte 26
+  // A write that failed part way (a full disk) keeps the buffer too.
+  if (!saved) return;
+  t.swapped = true;
+  ClearTransmitBuffer(t);
+  RestoreStatusRow(t);
+}
+
+void SwapIn(Terminal& t) {
+  // Whatever was typed since the swap-out goes; the saved text comes back.
+  ClearTransmitBuffer(t);
+  TransmitFile& f = t.transmitFile;
+  f.name = kSwapFileName;
+  t.FileOpenFailed = false;
+  int handle = 0;
+  if (Trapped(t, [&] { return t.io->FileOpen(kSwapFileName, platform::FileMode::Input, handle); })) {
+    f.handle = handle;
+    f.active = true;
+  }
+  t.swapped = false;
+}
+
+}  // namespace
+
+void ClearTransmitBuffer(Terminal& t) {
+  const bool fileShown = t.transmitFile.active;
+  DropTransmitFiles(t);
+  TransmitBuffer& b = t.buffer;
+  // A run still waiting for its count or character is left to finish.
+  if (b.repeatRun.state == RepeatRun::State::Active) b.repeatRun = RepeatRun{};
+  t.insertQueue.text.clear();
+  t.insertQueue.active = false;
+  t.KeyHoldQueue.clear();
+  b.full = false;
+  b.readIndex = 0;
+  b.writeIndex = 0;
+  b.cursorRow = t.layout.transmitTop;
+  b.cursorColumn = 1;
+  // The status refresh only draws the TX- field while a file is active, so
+  // take the old name off the row here.
+  if (fileShown) RestoreStatusRow(t);
+  BlankWindow(t, t.layout.transmitTop, t.layout.transmitBottom, t.layout.transmit.fill);
+  DrawTransmitCursor(t);
+}
+
+void SwapTransmitBuffer(Terminal& t) {
+  if (t.swapped) {
+    SwapIn(t);
+  } else {
+    SwapOut(t);
+  }
+}
 
 }  // namespace rtty

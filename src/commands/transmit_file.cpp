@@ -1,18 +1,112 @@
 #include "commands/transmit_file.h"
 
+#include <cstdint>
+
+#include "core/error_trap.h"
 #include "core/terminal.h"
+#include "platform/platform.h"
+#include "screen/display.h"
+#include "screen/prompt.h"
 
 namespace rtty {
 
-void AskTransmitFile(Terminal&) {}
-void QueueTransmitFile(Terminal&, const std::string&) {}
-void OpenNextTransmitFile(Terminal& t) { t.transmitFile.active = false; }
-void CloseTransmitChannel(Terminal& t) {
-  if (t.transmitFile.handle) t.io->FileClose(t.transmitFile.handle);
-  t.transmitFile.handle = 0;
+namespace {
+
+constexpr int kEndOfFile = 26;  // Ctrl-Z ends a text file when read
+
+// Every path out of the queue operations leaves the status row redrawn and
+// the cursor where it was saved.
+void PutBackStatusRow(Terminal& t) {
+  RestoreStatusRow(t);
+  RestoreCursor(t);
 }
+
+// One byte of the open file; false at its end or when the trap has given
+// up on a read that keeps failing.
+bool ReadFileByte(Terminal& t, int handle, std::uint8_t& byte) {
+  for (int tries = 0;; ++tries) {
+    const int error = t.io->FileRead(handle, byte);
+    if (error == platform::kOk) return true;
+    if (error == platform::kErrInputPastEnd) return false;
+    // A retried read that never recovers ends the file rather than the
+    // pass loop.
+    if (ErrorTrap(t, error) == TrapAction::GoOn || tries > 1000) return false;
+  }
+}
+
+}  // namespace
+
+void AskTransmitFile(Terminal& t) {
+  SaveCursor(t);
+  // Six names waiting: no prompt, so STOP has to wait for a free place.
+  if (static_cast<int>(t.transmitFile.queue.size()) >= kMaxQueuedFiles) return;
+  ClearStatusRow(t);
+  const std::string reply = AskItem(t, "ENTER FILENAME FOR TRANSMITTING ");
+  if (reply == "STOP" || reply == "stop") {
+    OpenNextTransmitFile(t);
+    return;
+  }
+  if (reply.empty()) {
+    PutBackStatusRow(t);
+    return;
+  }
+  QueueTransmitFile(t, reply);
+}
+
+void QueueTransmitFile(Terminal& t, const std::string& name) {
+  TransmitFile& f = t.transmitFile;
+  if (name.empty() || static_cast<int>(f.queue.size()) >= kMaxQueuedFiles) {
+    PutBackStatusRow(t);
+    return;
+  }
+  f.queue.push_back(name);
+  if (!f.active) {
+    OpenNextTransmitFile(t);
+    return;
+  }
+  // It waits until the file being read has ended.
+  PutBackStatusRow(t);
+}
+
+void OpenNextTransmitFile(Terminal& t) {
+  TransmitFile& f = t.transmitFile;
+  for (;;) {
+    if (f.queue.empty()) {
+      CloseTransmitChannel(t);
+      f.active = false;
+      break;
+    }
+    f.name = f.queue.front();
+    f.queue.pop_front();
+    CloseTransmitChannel(t);
+    f.active = false;
+    t.FileOpenFailed = false;
+    int handle = 0;
+    // A name that cannot be opened has had its message; try the next one.
+    if (Trapped(t, [&] { return t.io->FileOpen(f.name, platform::FileMode::Input, handle); })) {
+      f.handle = handle;
+      f.active = true;
+      break;
+    }
+  }
+  PutBackStatusRow(t);
+}
+
+void CloseTransmitChannel(Terminal& t) {
+  const int handle = t.transmitFile.handle;
+  if (!handle) return;
+  t.transmitFile.handle = 0;
+  // The handle is gone whatever the close says, so nothing is retried;
+  // a full disk while adding the byte 26 still gets its message.
+  if (const int error = t.io->FileClose(handle); error != platform::kOk) ErrorTrap(t, error);
+}
+
 int NextTransmitFileByte(Terminal& t) {
-  t.transmitFile.active = false;
+  TransmitFile& f = t.transmitFile;
+  if (!f.active) return -1;
+  std::uint8_t byte = 0;
+  if (f.handle && ReadFileByte(t, f.handle, byte) && byte != kEndOfFile) return byte;
+  OpenNextTransmitFile(t);
   return -1;
 }
 

@@ -1,5 +1,14 @@
-// The transmit file queue: up to six names waiting, one file being read and
-// fed into the transmit path one byte per main-loop pass.
+// Transmit files: a short queue of file names waiting their turn, and one
+// file being read.
+//
+// The open file is fed into the transmit path one byte per main-loop pass,
+// exactly as if typed, so a file given while receiving fills the transmit
+// window and buffer at once and goes out when the terminal transmits. A
+// file ends at its physical end or at its first byte 26; the next waiting
+// name is then opened, and a name that cannot be opened is skipped after
+// the error trap's message. Only the active file and its name are kept
+// here; the status refresh shows "TX-" and the name while one is active.
+// The same channel writes and reads TXBUFFER.RTY for the buffer swap.
 #pragma once
 
 #include <deque>
@@ -12,18 +21,30 @@ struct Terminal;
 inline constexpr int kMaxQueuedFiles = 6;
 
 struct TransmitFile {
-  std::deque<std::string> queue;  // TransmitFileQueue, oldest first
+  std::deque<std::string> queue;  // TransmitFileQueue, oldest first; the active file is not in it
   bool active = false;
-  int handle = 0;                 // 0: channel closed
-  std::string name;
+  int handle = 0;                 // the transmit channel; 0 when closed
+  std::string name;               // the file being read
 };
 
+// TX FLE: ask for a file name on the status row and queue it; "STOP" (or
+// "stop") abandons the current file. With six names waiting nothing is
+// asked at all.
 void AskTransmitFile(Terminal& t);
+// Add a name (the caller has saved the cursor) and start reading it when
+// no file is active; an empty name, or a full queue, only redraws the
+// status row and puts the cursor back.
 void QueueTransmitFile(Terminal& t, const std::string& name);
+// Open the oldest waiting name on the transmit channel; names that cannot
+// be opened are skipped (the trap has shown why). With none left, file
+// sending ends. Always ends by redrawing the status row and the cursor.
 void OpenNextTransmitFile(Terminal& t);
+// Close the transmit channel; a closed channel stays closed. A file
+// created for writing gets its closing byte 26.
 void CloseTransmitChannel(Terminal& t);
-// The main loop's source step: the next byte of the active file, or -1 at
-// its end (byte 26 included), after which it opens the next file.
+// The main loop's source step: the next byte of the active file, or -1
+// when there is none (not active, physical end, byte 26, or a read the
+// trap gave up on), in which case the next waiting file has been opened.
 int NextTransmitFileByte(Terminal& t);
 
 }  // namespace rtty

@@ -108,10 +108,8 @@ void Initialise(Terminal& t) {
   t.printer = PrinterCopy{};
   t.keys.layer = KeyLayer::Second;
   t.keys.armed = false;
-  t.buffer.readIndex = t.buffer.writeIndex = 0;
-  t.buffer.full = false;
-  t.buffer.paused = false;
-  t.buffer.repeatRun = RepeatRun{};
+  // The transmit buffer is made anew: indices, entry and sender state.
+  t.buffer = TransmitBuffer{};
   t.transmitFile = TransmitFile{};
   t.receiveFile = ReceiveFile{};
   t.swapped = false;

@@ -1,15 +1,434 @@
 #include "line/transmit_path.h"
 
+#include <cstddef>
+#include <string>
+
+#include "clock/status_clock.h"
+#include "commands/canned_messages.h"
 #include "core/terminal.h"
+#include "line/code_tables.h"
+#include "line/receive_path.h"
+#include "line/serial_line.h"
+#include "screen/display.h"
 
 namespace rtty {
 
-void EnterCharacter(Terminal&, int) {}
-void SendNextFromBuffer(Terminal& t) { t.buffer.readIndex = t.buffer.writeIndex; }
-void SendCharacter(Terminal&, int) {}
-void SendIdleCharacter(Terminal&) {}
-void TogglePause(Terminal& t) { t.buffer.paused = !t.buffer.paused; }
-void ToggleUnshiftOnSpace(Terminal& t) { t.settings.unshiftOnSpace = !t.settings.unshiftOnSpace; }
-void DrawTransmitCursor(Terminal&) {}
+namespace {
+
+constexpr int kBel = 7;
+constexpr int kBackspace = 8;
+constexpr int kLineFeed = 10;
+constexpr int kReturn = 13;
+constexpr int kCtrlR = 18;
+constexpr int kCtrlS = 19;
+constexpr int kBareLineFeed = 20;   // Ctrl-T
+constexpr int kBareReturn = 23;     // Ctrl-W
+constexpr int kApostrophe = 39;
+constexpr int kPlus = 43;
+constexpr int kRepeatEscape = 255;
+constexpr int kReturnGlyph = 23;    // up-down arrow on a base
+constexpr int kLineFeedGlyph = 20;  // pilcrow
+constexpr int kDefaultEndRunChar = 60;  // "<", which is LTRS
+constexpr int kEndRunLength = 12;
+constexpr int kPlusRunLength = 12;
+// Entries the ring can hold: one slot always stays free, so that a full
+// ring never looks empty.
+constexpr int kRoom = kBufferSlots - 1;
+
+int Next(int i) { return i == kBufferSlots - 1 ? 0 : i + 1; }
+int Prev(int i) { return i == 0 ? kBufferSlots - 1 : i - 1; }
+std::size_t Slot(int i) { return static_cast<std::size_t>(i); }
+
+int CellChar(Terminal& t, int row, int col) { return t.io->Screen().CharAt(row, col); }
+
+// One glyph at a cell. A 7 would ring the bell and draw nothing, so callers
+// that only redraw never hand one in.
+void DrawAt(Terminal& t, int row, int col, int ch, ColourPair pair) {
+  Locate(t, row, col);
+  SetColour(t, pair);
+  Print(t, std::string(1, static_cast<char>(ch)));
+}
+
+void DrawAtCursor(Terminal& t, int ch, ColourPair pair) {
+  DrawAt(t, t.buffer.cursorRow, t.buffer.cursorColumn, ch, pair);
+}
+
+bool HasRoom(const TransmitBuffer& b, int entries) { return b.Fill() + entries <= kRoom; }
+
+// Put a code in the write slot and move on.
+void Store(TransmitBuffer& b, int stored, int entered) {
+  b.codes[Slot(b.writeIndex)] = static_cast<std::int16_t>(stored);
+  b.writeIndex = Next(b.writeIndex);
+  if (b.Fill() >= kBufferFullFill) b.full = true;
+  b.previousCode = entered;
+}
+
+// Draw, mark, move the carriage and store one entry.
+void PutEntry(Terminal& t, int k, int glyph) {
+  TransmitBuffer& b = t.buffer;
+  const ScreenLayout& l = t.layout;
+  const int under = CellChar(t, b.cursorRow, b.cursorColumn);
+  if (k == kBel) {
+    // The bell leaves the cell's character alone; only the cursor comes off.
+    t.io->Bell();
+    DrawAtCursor(t, under, l.transmit.text);
+  } else if (k == kLineFeed || k == kBareLineFeed) {
+    // A line feed over text must not hide the text.
+    DrawAtCursor(t, under == ' ' ? kLineFeedGlyph : under, l.transmit.text);
+  } else {
+    DrawAtCursor(t, glyph, l.transmit.text);
+  }
+
+  b.columns[Slot(b.writeIndex)] = static_cast<std::int16_t>(
+      k == kLineFeed ? kMarkLineFeed : k == kBareLineFeed ? kMarkBareLineFeed : b.cursorColumn);
+
+  if (k == kReturn || k == kBareReturn) {
+    b.cursorColumn = 1;
+  } else if (k == kLineFeed || k == kBareLineFeed) {
+    ++b.cursorRow;
+  } else if (b.cursorColumn >= l.width - 1) {
+    b.cursorColumn = 1;
+    ++b.cursorRow;
+  } else {
+    ++b.cursorColumn;
+  }
+
+  Store(b, k == kBareLineFeed ? kLineFeed : k == kBareReturn ? kReturn : k, k);
+}
+
+// From the CR/LF rule on: draw and store, the automatic line feed, the
+// apostrophe bell, scrolling, the cursor, the margin bell, and the
+// automatic carriage return, which goes round once more.
+void EnterFromLineRules(Terminal& t, int k) {
+  TransmitBuffer& b = t.buffer;
+  const Settings& s = t.settings;
+  const ScreenLayout& l = t.layout;
+  for (;;) {
+    int glyph = k;
+    if (k == kReturn || k == kLineFeed) {
+      if (b.previousCode == kBareLineFeed || b.previousCode == kBareReturn) return;
+      glyph = k + 10;
+    }
+    // A CR always brings its LF, so it needs two slots. Whatever does not
+    // fit is refused before anything is drawn: unsent text is never
+    // overwritten and the window shows exactly what the ring holds.
+    if (!HasRoom(b, k == kReturn ? 2 : 1)) return;
+    PutEntry(t, k, glyph);
+
+    if (k == kReturn) {
+      // The automatic line feed moves the carriage but is not drawn.
+      b.swallowLineFeed = true;
+      b.columns[Slot(b.writeIndex)] = kMarkLineFeed;
+      ++b.cursorRow;
+      Store(b, kLineFeed, kLineFeed);
+    } else if (k == kApostrophe && s.apostropheBell && HasRoom(b, 1)) {
+      b.swallowBell = true;
+      PutEntry(t, kBel, kBel);
+    }
+
+    if (b.cursorRow > l.transmitBottom) {
+      b.cursorRow = l.transmitBottom;
+      ScrollWindowUp(t, l.transmitTop, l.transmitBottom, l.width, l.transmit.fill);
+    }
+    DrawTransmitCursor(t);
+    if (b.cursorColumn == s.warnColumn) t.io->Bell();
+
+    // Column 1 is where every automatic line feed leaves the carriage, so
+    // a line length of 0 would return for ever: it means no automatic CR.
+    if (!s.autoCr || s.autoCrColumn <= 1 || b.cursorColumn != s.autoCrColumn) return;
+    k = kReturn;
+  }
+}
+
+// Walk back from entry d over the unsent part of its line, drawing each
+// entry where it stood, so that text overtyped meanwhile shows again.
+void RedrawLine(Terminal& t, int d) {
+  TransmitBuffer& b = t.buffer;
+  const ScreenLayout& l = t.layout;
+  const int lastColumn = l.width - 1;
+  for (int i = d;;) {
+    const int mark = b.columns[Slot(i)];
+    if (mark >= 1 && mark <= lastColumn) b.cursorColumn = mark;
+    const int code = b.codes[Slot(i)];
+    // A redraw never rings: the bell sounded when the BEL was entered.
+    if (code != kLineFeed && code != kBel && b.cursorColumn >= 1 && b.cursorColumn <= lastColumn)
+      DrawAtCursor(t, code == kReturn ? kReturnGlyph : code, l.transmit.text);
+    if (i == b.readIndex) return;
+    i = Prev(i);
+    const int before = b.codes[Slot(i)];
+    if (before == kLineFeed || before == kReturn || b.columns[Slot(i)] == lastColumn) return;
+  }
+}
+
+void SetPreviousCodeFromBuffer(TransmitBuffer& b) {
+  const int code = b.codes[Slot(Prev(b.writeIndex))];
+  b.previousCode = code == kReturn ? kBareReturn : code;
+}
+
+// Take back the last unsent entry and put the window back as it was.
+void Backspace(Terminal& t) {
+  TransmitBuffer& b = t.buffer;
+  const ScreenLayout& l = t.layout;
+  const ColourPair text = l.transmit.text;
+  const ColourPair reverse = l.transmit.reverse;
+
+  if (b.Empty()) {
+    // Only a packet controller can still take the character back.
+    if (!t.settings.packetMode) return;
+    SendCharacter(t, kBackspace);
+    if (b.cursorColumn != 1) {
+      DrawAtCursor(t, ' ', text);
+      --b.cursorColumn;
+      DrawAtCursor(t, ' ', reverse);
+    }
+    return;
+  }
+
+  const int old = b.writeIndex;
+  b.writeIndex = Prev(b.writeIndex);
+  const int d = b.writeIndex;
+  const int markD = b.columns[Slot(d)];
+  int column = markD;
+  bool redraw = true;
+
+  if (markD == kMarkLineFeed || markD == kMarkBareLineFeed) {
+    column = b.cursorColumn;
+    DrawAtCursor(t, ' ', text);
+    --b.cursorRow;
+    if (b.cursorRow >= l.transmitTop) {
+      DrawTransmitCursor(t);
+      SetPreviousCodeFromBuffer(b);
+      return;
+    }
+    b.cursorRow = l.transmitTop;
+  } else {
+    bool bareReturn = false;
+    if (b.columns[Slot(old)] == kMarkLineFeed) {
+      // The cursor sits where a removed line feed left it: keep that text.
+      DrawAtCursor(t, CellChar(t, b.cursorRow, b.cursorColumn), text);
+    } else {
+      DrawAtCursor(t, ' ', text);
+      if (b.codes[Slot(d)] == kReturn) {
+        b.columns[Slot(old)] = kMarkNone;
+        bareReturn = true;
+      }
+    }
+    if (!bareReturn && markD == l.width - 1) {
+      // The character stood in the last column and the carriage had wrapped.
+      --b.cursorRow;
+      if (b.cursorRow < l.transmitTop)
+        b.cursorRow = l.transmitTop;
+      else
+        redraw = false;
+    }
+  }
+
+  if (redraw) RedrawLine(t, d);
+  if (column >= 1 && column <= l.width - 1) b.cursorColumn = column;
+  DrawAtCursor(t, ' ', reverse);
+  b.columns[Slot(d)] = kMarkNone;
+  SetPreviousCodeFromBuffer(b);
+}
+
+// The NCHR character, or LTRS when the setting cannot be encoded.
+int EndRunCharacter(const Settings& s) {
+  return s.marsEndChar >= 0 && s.marsEndChar <= 127 ? s.marsEndChar : kDefaultEndRunChar;
+}
+
+void Write(Terminal& t, int byte) { WriteByte(t, static_cast<std::uint8_t>(byte)); }
+
+// Send c; echo is off only for the idle character.
+void Send(Terminal& t, int c, bool echo) {
+  TransmitBuffer& b = t.buffer;
+  const Settings& s = t.settings;
+  const bool baudot = s.mode == LineMode::BAUDOT;
+  enum class Step { Write, Count, LineEnds, Done };
+
+  for (;;) {
+    if (echo && s.localEcho) ProcessDecodedCharacter(t, c);
+    int byte = c & 0xFF;
+    Step step = Step::Write;
+
+    if (baudot) {
+      // Characters above 127 have no table entry: the Baudot blank.
+      const int e = c >= 0 && c <= 127 ? EncodeChar(t.codeTables, c) : EitherCase;
+      const int flags = e & 0xC0;
+      byte = e & 0x3F;
+      if (flags != EitherCase) {
+        int shiftCode = -1;
+        if (flags == NeedLetters && b.shift != ShiftSent::Letters) {
+          shiftCode = kCodeLtrs;
+          b.shift = ShiftSent::Letters;
+        } else if (flags == NeedFigures && b.shift != ShiftSent::Figures) {
+          shiftCode = kCodeFigs;
+          b.shift = ShiftSent::Figures;
+        }
+        if (shiftCode >= 0) Write(t, shiftCode);
+        // A typed shift character is the shift itself: it goes out once.
+        if (shiftCode >= 0 && byte == shiftCode)
+          step = b.endRunActive ? Step::Count : Step::LineEnds;
+        else if (byte == 0)
+          step = Step::Done;
+      }
+    }
+
+    if (step == Step::Write) {
+      if (c == kLineFeed && s.suppressLineFeed) {
+        step = Step::Done;
+      } else {
+        Write(t, byte);
+        step = Step::Count;
+      }
+    }
+
+    if (step == Step::Count) {
+      if (b.endRunActive) {
+        if (--b.endRunCount > 0) continue;  // the same character again
+        b.endRunActive = false;
+        step = Step::Done;
+      } else {
+        if (s.marsMode) {
+          b.lastFour.push_back(static_cast<char>(c & 0xDF));
+          if (b.lastFour.size() > 4) b.lastFour.erase(0, 1);
+          if (b.lastFour == "NNNN") {
+            b.endRunActive = true;
+            b.endRunCount = kEndRunLength;
+            b.lastFour.clear();
+            c = EndRunCharacter(s);
+            b.lastBufferCode = c;
+            continue;
+          }
+        }
+        step = Step::LineEnds;
+      }
+    }
+
+    if (step == Step::LineEnds) {
+      if (c == kReturn && !s.packetMode) {
+        Write(t, byte);
+      } else if (c == kLineFeed && baudot && !s.marsMode) {
+        Write(t, kCodeLtrs);
+        b.shift = ShiftSent::Letters;
+      }
+      if (c == kPlus && baudot && !s.european)
+        for (int i = 1; i < kPlusRunLength; ++i) Write(t, byte);
+    }
+
+    // An end run whose character sends nothing (no code, a suppressed line
+    // feed) must not stay armed and repeat the next character instead.
+    b.endRunActive = false;
+    b.lastSendSecond = ReadClockSeconds(t).field;
+    return;
+  }
+}
+
+}  // namespace
+
+void EnterCharacter(Terminal& t, int c) {
+  TransmitBuffer& b = t.buffer;
+  const Settings& s = t.settings;
+  RepeatRun& run = b.repeatRun;
+  int k = c & 0xFF;
+
+  switch (run.state) {
+    case RepeatRun::State::Active:
+      // A repeated character skips backspace, the controls and the swallow
+      // and blank-line rules.
+      k = run.code;
+      if (--run.remaining <= 0) run = RepeatRun{};
+      EnterFromLineRules(t, k);
+      return;
+    case RepeatRun::State::AwaitChar:
+      // A count of 0 repeats nothing; the character byte is still taken.
+      if (run.remaining <= 0) {
+        run = RepeatRun{};
+        return;
+      }
+      run.state = RepeatRun::State::Active;
+      run.code = k;
+      run.glyph = k == kReturn ? kReturnGlyph : k;
+      return;
+    case RepeatRun::State::AwaitCount:
+      run.remaining = k;
+      run.state = RepeatRun::State::AwaitChar;
+      return;
+    case RepeatRun::State::Idle:
+      break;
+  }
+
+  if (b.swallowLineFeed) {
+    b.swallowLineFeed = false;
+    if (k == kLineFeed) {
+      b.previousCode = kLineFeed;
+      return;
+    }
+  }
+  // Enter on an empty line gives a blank line of one line feed.
+  if (k == kReturn && (s.marsMode || s.blankLineLf) && b.cursorColumn == 1) {
+    k = kLineFeed;
+    b.swallowLineFeed = true;
+  }
+  if (b.swallowBell) {
+    b.swallowBell = false;
+    if (k == kBel) {
+      b.previousCode = kBel;
+      return;
+    }
+  }
+  switch (k) {
+    case kBackspace:
+      Backspace(t);
+      return;
+    case kCtrlR:
+      InsertStoredMessage(t);
+      return;
+    case kCtrlS:
+      AskStoredMessage(t);
+      return;
+    case kRepeatEscape:
+      run.state = RepeatRun::State::AwaitCount;
+      return;
+    default:
+      EnterFromLineRules(t, k);
+  }
+}
+
+void SendNextFromBuffer(Terminal& t) {
+  TransmitBuffer& b = t.buffer;
+  // Taking from an empty ring would run the read position past the write
+  // position and turn stale slots into 4000 entries of text.
+  if (b.paused || b.Empty()) return;
+  const int c = b.codes[Slot(b.readIndex)];
+  b.lastBufferCode = c;
+  // The identification marker times the identification from the moment
+  // it goes out, not from when it was entered.
+  if (c == IdMarker)
+    RestartElapsedTimer(t);
+  else
+    SendCharacter(t, c);
+  b.readIndex = Next(b.readIndex);
+  b.full = b.Fill() >= kBufferFullFill;
+}
+
+void SendCharacter(Terminal& t, int c) { Send(t, c, true); }
+
+void SendIdleCharacter(Terminal& t) { Send(t, 0, false); }
+
+void TogglePause(Terminal& t) {
+  t.buffer.paused = !t.buffer.paused;
+  t.keys.KeyLabels[17] = t.buffer.paused ? "PSE ON" : "PSE OF";
+  DrawKeyLabels(t);
+}
+
+void ToggleUnshiftOnSpace(Terminal& t) {
+  t.settings.unshiftOnSpace = !t.settings.unshiftOnSpace;
+  t.keys.KeyLabels[4] = t.settings.unshiftOnSpace ? "UOS ON" : "UOS OF";
+  DrawKeyLabels(t);
+}
+
+void DrawTransmitCursor(Terminal& t) {
+  const TransmitBuffer& b = t.buffer;
+  DrawAt(t, b.cursorRow, b.cursorColumn, CellChar(t, b.cursorRow, b.cursorColumn), t.layout.transmit.reverse);
+}
 
 }  // namespace rtty

@@ -1,6 +1,17 @@
 // The transmit path: entering characters into the transmit window and the
 // TransmitBuffer ring, and sending them, one per main-loop pass, encoded
 // with LTRS/FIGS shifts in BAUDOT line mode.
+//
+// Entering and sending are decoupled. EnterCharacter draws on the transmit
+// window, which works like teleprinter paper with a visible carriage (the
+// reverse-coloured cursor cell; the window is an overtype surface, so every
+// cell is read back before the cursor is drawn on it or taken off it), and
+// appends the code to a ring of 4001 slots. Each slot also remembers the
+// column it was drawn in, so backspace can take back unsent text and put
+// the screen back as it was. While transmitting, SendNextFromBuffer takes
+// one entry per pass and SendCharacter encodes and writes it. The ring
+// never lets the write position catch up with the read position: an entry
+// that would do so is refused, drawn nowhere and stored nowhere.
 #pragma once
 
 #include <array>
@@ -14,6 +25,11 @@ struct Terminal;
 inline constexpr int kBufferSlots = 4001;  // indices 0..4000
 inline constexpr int kBufferFullFill = 3998;
 inline constexpr int IdMarker = 254;
+
+// Column markers besides the columns 1..W-1 of characters and CRs.
+inline constexpr int kMarkLineFeed = 0;
+inline constexpr int kMarkBareLineFeed = 200;
+inline constexpr int kMarkNone = -1;
 
 enum class ShiftSent { None, Letters, Figures };
 
@@ -55,13 +71,24 @@ struct TransmitBuffer {
   bool Empty() const { return readIndex == writeIndex; }
 };
 
+// One character into the transmit path: the entry rules, the window, the
+// ring. Never fails; an entry the ring has no room for is dropped.
 void EnterCharacter(Terminal& t, int c);
+// Take one entry from the ring and send it (IdMarker restarts the elapsed
+// timer instead). Does nothing while paused or when the ring is empty.
+// Line errors go to the trap.
 void SendNextFromBuffer(Terminal& t);
+// Echo, encode and write one character with its shifts, doubled CR, LTRS
+// after LF, "+" run and MARS end run. Line errors go to the trap.
 void SendCharacter(Terminal& t, int c);
+// The idle character (ASCII 0, the Baudot blank), not echoed.
 void SendIdleCharacter(Terminal& t);
+// F7 of the second layer: pause or resume sending, shown in label 17.
 void TogglePause(Terminal& t);
+// F4 of the first layer: flip UOS, shown in label 4.
 void ToggleUnshiftOnSpace(Terminal& t);
-// The transmit cursor cell in the reverse pair (start-up, clear).
+// The transmit cursor cell in the reverse pair, showing what the cell holds
+// (start-up, clear).
 void DrawTransmitCursor(Terminal& t);
 
 }  // namespace rtty

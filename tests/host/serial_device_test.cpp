@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -184,8 +187,10 @@ TEST(SerialDevice, WritesLeaveOneAtATimeInOrder) {
   Program(*port, 0x03, 96);  // 1200 baud, 10 bits: 8.33 ms a character
   const double charUs = port->uart().CharTimeUs();
 
+  // Every 5-bit code goes through untouched: 17 and 19 are not flow
+  // control, 3 is no interrupt, 13 no line end.
   std::string sent;
-  for (int i = 0; i < 30; ++i) sent.push_back(static_cast<char>(i * 9));
+  for (int i = 0; i < 32; ++i) sent.push_back(static_cast<char>(i));
   sent += "\xFF\xFF";
   const std::int64_t start = MonotonicUs();
   for (char c : sent) ASSERT_EQ(port->Write(static_cast<std::uint8_t>(c)), kOk);
@@ -212,6 +217,10 @@ TEST(SerialDevice, BytesFromTheFarEndAreRead) {
   pty.Send(text);
   std::vector<int> errors;
   EXPECT_EQ(ReadAll(*port, text.size(), &errors), text);
+  std::string codes;
+  for (int i = 0; i < 32; ++i) codes.push_back(static_cast<char>(i));
+  pty.Send(codes);
+  EXPECT_EQ(ReadAll(*port, codes.size(), &errors), codes);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(port->PortIn(kCom1 + kRegLsr) & 0x01, 0);
   pty.Send("R");
@@ -254,6 +263,45 @@ TEST(SerialDevice, ASecondOpenOfTheSameDeviceIsRefused) {
   first.reset();
   error.clear();
   EXPECT_TRUE(OpenDevicePort(pty.path, 0x2F8, error)) << error;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(SerialDevice, TheLockFileClaimsTheDeviceForOtherPrograms) {
+  Pty pty;
+  const std::string lockFile = DevicePort::LockFileName(pty.path);
+  ASSERT_EQ(lockFile, "/var/lock/LCK.." + pty.path.substr(5, 3) + "_" + pty.path.substr(9));
+  if (access("/var/lock", W_OK) != 0) GTEST_SKIP() << "no lock folder to write in";
+  char ours[16];
+  std::snprintf(ours, sizeof ours, "%10d\n", static_cast<int>(getpid()));
+
+  std::string error;
+  auto port = OpenDevicePort(pty.path, kCom1, error);
+  ASSERT_TRUE(port) << error;
+  EXPECT_EQ(FileText(lockFile), ours);
+  port.reset();
+  EXPECT_NE(access(lockFile.c_str(), F_OK), 0);
+
+  // Held by a program that is running: refused, and its lock left alone.
+  std::ofstream(lockFile) << "         1\n";
+  EXPECT_FALSE(OpenDevicePort(pty.path, kCom1, error));
+  EXPECT_NE(error.find("process 1"), std::string::npos) << error;
+  EXPECT_EQ(FileText(lockFile), "         1\n");
+
+  // Left by a program that is gone: taken over.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  std::ofstream(lockFile) << child << "\n";
+  error.clear();
+  port = OpenDevicePort(pty.path, kCom1, error);
+  EXPECT_TRUE(port) << error;
+  EXPECT_EQ(FileText(lockFile), ours);
+  port.reset();
+  unlink(lockFile.c_str());
 }
 
 TEST(SerialDevice, AMissingOrWrongDeviceIsRefusedWithAReason) {

@@ -142,6 +142,28 @@ TEST(SimLine, APlayFileArrivesAtLineSpeedOnceTheChannelOpens) {
   EXPECT_EQ(port->NextDeadlineUs(), -1);
 }
 
+TEST(SimLine, TheFarStationWaitsWhileWeTransmit) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::temp_directory_path() / ("sim_line_hold." + std::to_string(getpid()) + ".bdt");
+  std::ofstream(file, std::ios::binary) << "\x01\x02\x03";
+  std::string error;
+  auto port = OpenSimPort(kCom1, file.string(), error);
+  ASSERT_TRUE(port) << error;
+  fs::remove(file);
+  const std::int64_t opened = MonotonicUs();
+  ASSERT_EQ(port->Open(":110,N,7,2,RS,CS0,DS0"), kOk);  // the first byte is due 100 ms on
+  Program(*port, 0x04, 96);
+  ASSERT_EQ(port->Write(0x1F), kOk);
+  ASSERT_EQ(port->Write(0x1E), kOk);
+  const std::int64_t lastStopBit = port->uart().ShiftEmptyAt();
+  if (MonotonicUs() - opened > 50000) GTEST_SKIP() << "the machine is too busy to tell who spoke first";
+  // Our two characters come back first, untouched by the far station's.
+  EXPECT_EQ(ReadAll(*port, 2), "\x1F\x1E");
+  EXPECT_EQ(ReadAll(*port, 1), "\x01");
+  EXPECT_GE(MonotonicUs(), lastStopBit + 1000000);
+  EXPECT_EQ(ReadAll(*port, 2), "\x02\x03");
+}
+
 TEST(SimLine, ClosedChannelAndMissingPlayFile) {
   std::string error;
   EXPECT_FALSE(OpenSimPort(kCom1, "/nonexistent/QSO.BDT", error));

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -24,6 +28,7 @@ constexpr std::int64_t kRetryUs = 1000000;       // reopen a lost device
 constexpr std::int64_t kHandshakeUs = 1000000;   // CTS and DSR time-out
 constexpr std::int64_t kStallUs = 5000000;       // a device that takes nothing
 constexpr std::int64_t kRecheckUs = 1000;        // output queue re-check
+constexpr const char* kLockFolder = "/var/lock";
 
 // Errors after which the device is gone, not merely unwilling.
 bool DeviceGone(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EBADF; }
@@ -60,24 +65,78 @@ int DevicePort::OpenAndClaim(const std::string& path, std::string& error) {
   return fd;
 }
 
+std::string DevicePort::LockFileName(const std::string& path) {
+  char real[PATH_MAX];
+  if (!realpath(path.c_str(), real)) return {};
+  std::string name = real;
+  if (name.rfind("/dev/", 0) != 0) return {};
+  name.erase(0, 5);
+  std::replace(name.begin(), name.end(), '/', '_');
+  return std::string(kLockFolder) + "/LCK.." + name;
+}
+
+int DevicePort::TakeLockFile(const std::string& lockFile) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      char text[16];
+      const int n = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+      const bool written = write(fd, text, static_cast<std::size_t>(n)) == n;
+      close(fd);
+      if (written) return 0;
+      unlink(lockFile.c_str());
+      return -1;
+    }
+    if (errno != EEXIST) return -1;
+    // Someone's lock: the holder's pid as text, as everyone writes it now.
+    char text[32] = {};
+    const int in = open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in >= 0) {
+      if (read(in, text, sizeof text - 1) < 0) text[0] = 0;
+      close(in);
+    }
+    const long pid = std::strtol(text, nullptr, 10);
+    if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) return static_cast<int>(pid);
+    unlink(lockFile.c_str());  // its program is gone
+  }
+  return -1;
+}
+
 std::unique_ptr<SerialPort> OpenDevicePort(const std::string& path, std::uint16_t base, std::string& error) {
   const int fd = DevicePort::OpenAndClaim(path, error);
   if (fd < 0) return nullptr;
-  return std::make_unique<DevicePort>(path, fd, base);
+  std::string lockFile = DevicePort::LockFileName(path);
+  if (!lockFile.empty()) {
+    const int holder = DevicePort::TakeLockFile(lockFile);
+    if (holder > 0) {
+      error = path + ": in use by another program (process " + std::to_string(holder) + ")";
+      close(fd);
+      return nullptr;
+    }
+    if (holder < 0) lockFile.clear();  // the exclusive lock alone has to do
+  }
+  return std::make_unique<DevicePort>(path, fd, base, std::move(lockFile));
 }
 
-DevicePort::DevicePort(std::string path, int fd, std::uint16_t base)
-    : path_(std::move(path)), name_(base == 0x2F8 ? "COM2" : "COM1"), fd_(fd), uart_(base) {
+DevicePort::DevicePort(std::string path, int fd, std::uint16_t base, std::string lockFile)
+    : path_(std::move(path)),
+      lockFile_(std::move(lockFile)),
+      name_(base == 0x2F8 ? "COM2" : "COM1"),
+      fd_(fd),
+      uart_(base) {
   CheckOverruns(false);
   ApplyLine();
   ApplyModem();
 }
 
 DevicePort::~DevicePort() {
-  if (fd_ < 0) return;
-  const int lines = TIOCM_DTR | TIOCM_RTS;
-  ioctl(fd_, TIOCMBIC, &lines);
-  close(fd_);
+  if (fd_ >= 0) {
+    const int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd_, TIOCMBIC, &lines);
+    close(fd_);
+  }
+  // Held while the device was away too: the name stays ours until we go.
+  if (!lockFile_.empty()) unlink(lockFile_.c_str());
 }
 
 // --- Registers ------------------------------------------------------------
@@ -196,8 +255,9 @@ int DevicePort::Write(std::uint8_t byte) {
     if (n == 1) break;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) {
-      if (DeviceGone(errno)) Lost();
-      return DeviceGone(errno) ? kOk : kErrDeviceIo;
+      if (!DeviceGone(errno)) return kErrDeviceIo;
+      Lost();
+      return kOk;
     }
     // Full: only something like a pseudo-terminal nobody reads does that.
     if (MonotonicUs() - since > kStallUs) return kErrDeviceTimeout;
@@ -260,11 +320,13 @@ bool DevicePort::DeviceShiftEmpty(std::int64_t now) {
   }
   // No line status from the driver: the last byte left the output queue
   // for the device's own transmitter, which needs a character time more.
+  // First seen empty after the last stop bit was due, count from that stop
+  // bit: the lines then drop at most a character time after it.
   if (OutputQueued() > 0) {
     drainSeenUs_ = -1;
     return false;
   }
-  if (drainSeenUs_ < 0) drainSeenUs_ = now;
+  if (drainSeenUs_ < 0) drainSeenUs_ = std::min(now, uart_.ShiftEmptyAt());
   return now >= drainSeenUs_ + static_cast<std::int64_t>(uart_.CharTimeUs());
 }
 

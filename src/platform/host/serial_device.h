@@ -2,7 +2,8 @@
 // one: a pseudo-terminal, a USB adapter).
 //
 // The device is opened without becoming the controlling terminal, claimed
-// with an exclusive lock so no second program talks over it, put in raw
+// with an exclusive lock, and with a lock file in /var/lock for the serial
+// programs that look there, so no second program talks over it; put in raw
 // mode, and from then on follows the 8250 register file: line control and
 // divisor become termios2 settings as soon as the divisor latch closes,
 // modem control becomes DTR and RTS. Bytes go out one at a time, each only
@@ -28,8 +29,9 @@ namespace platform::host {
 
 class DevicePort final : public SerialPort {
  public:
-  // Takes an open, claimed, raw device descriptor.
-  DevicePort(std::string path, int fd, std::uint16_t base);
+  // Takes an open, claimed, raw device descriptor, and the lock file it
+  // holds (or empty).
+  DevicePort(std::string path, int fd, std::uint16_t base, std::string lockFile = {});
   // Drops DTR and RTS and lets the device go.
   ~DevicePort() override;
 
@@ -48,6 +50,13 @@ class DevicePort final : public SerialPort {
 
   // Open, claim and prepare a device; the descriptor, or -1 with a reason.
   static int OpenAndClaim(const std::string& path, std::string& error);
+  // The lock file that names a device under /dev ("/var/lock/LCK..ttyUSB0",
+  // "LCK..pts_3"), or empty for anything else.
+  static std::string LockFileName(const std::string& path);
+  // Take the lock file for this process: 0 when taken, the pid of a live
+  // holder, or -1 when lock files cannot be used here (no lock folder, no
+  // right to write there). A lock left by a program that is gone is taken.
+  static int TakeLockFile(const std::string& lockFile);
 
  private:
   void ApplyLine();
@@ -72,6 +81,7 @@ class DevicePort final : public SerialPort {
   void Notice(const std::string& text) { notices_.push_back(text); }
 
   std::string path_;
+  std::string lockFile_;
   std::string name_;  // COM1 or COM2, for the notices
   int fd_;
   Uart8250 uart_;

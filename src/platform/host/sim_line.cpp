@@ -10,6 +10,12 @@
 
 namespace platform::host {
 
+namespace {
+// How long the far station waits after our last character before it goes
+// on: more than the second between idle characters while we are keyed.
+constexpr std::int64_t kFarStationHoldsUs = 1500000;
+}  // namespace
+
 std::unique_ptr<SerialPort> OpenSimPort(std::uint16_t base, const std::string& playFile, std::string& error) {
   std::vector<std::uint8_t> play;
   if (!playFile.empty()) {
@@ -89,14 +95,20 @@ int SimPort::Write(std::uint8_t byte) {
     ppoll(nullptr, 0, &ts, nullptr);
   }
   uart_.Transmit(MonotonicUs());
+  sentAny_ = true;
   echo_.push_back({uart_.ShiftEmptyAt(), static_cast<std::uint8_t>(byte & WordMask())});
   return kOk;
 }
 
+std::int64_t SimPort::PlayDueUs() const {
+  if (nextPlayUs_ < 0 || playPos_ >= play_.size()) return -1;
+  return sentAny_ ? std::max(nextPlayUs_, uart_.ShiftEmptyAt() + kFarStationHoldsUs) : nextPlayUs_;
+}
+
 std::int64_t SimPort::NextDeadlineUs() const {
-  std::int64_t next = -1;
-  if (!echo_.empty()) next = echo_.front().arrivesUs;
-  if (nextPlayUs_ >= 0 && playPos_ < play_.size() && (next < 0 || nextPlayUs_ < next)) next = nextPlayUs_;
+  std::int64_t next = echo_.empty() ? -1 : echo_.front().arrivesUs;
+  const std::int64_t play = PlayDueUs();
+  if (play >= 0 && (next < 0 || play < next)) next = play;
   return next;
 }
 
@@ -106,10 +118,10 @@ void SimPort::Service() {
     if (open_) queue_.Put(echo_.front().byte);
     echo_.pop_front();
   }
-  while (nextPlayUs_ >= 0 && playPos_ < play_.size() && nextPlayUs_ <= now) {
+  for (std::int64_t due = PlayDueUs(); due >= 0 && due <= now; due = PlayDueUs()) {
     const std::uint8_t b = static_cast<std::uint8_t>(play_[playPos_++] & WordMask());
     if (open_) queue_.Put(b);
-    nextPlayUs_ += std::max<std::int64_t>(std::llround(uart_.CharTimeUs()), 1);
+    nextPlayUs_ = due + std::max<std::int64_t>(std::llround(uart_.CharTimeUs()), 1);
   }
 }
 

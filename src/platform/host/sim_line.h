@@ -9,8 +9,11 @@
 // receive side once its last stop bit has gone, cut to the word length. A
 // play file (traffic recorded off the air, one line byte per file byte) is
 // played into the receive side at line speed, one byte per frame time, from
-// the moment the channel opens. No threads: Service() delivers what is due
-// and NextDeadlineUs() says when the next thing is.
+// the moment the channel opens. The far station it stands for does not talk
+// over us: while we transmit (and for a moment after our last character,
+// longer than the gap between idle characters) its traffic waits, so both
+// sides stay readable. No threads: Service() delivers what is due and
+// NextDeadlineUs() says when the next thing is.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +48,8 @@ class SimPort final : public SerialPort {
 
  private:
   std::uint8_t WordMask() const;
+  // When the next play byte may arrive: its own time, or after our signal.
+  std::int64_t PlayDueUs() const;
 
   struct InFlight {
     std::int64_t arrivesUs;
@@ -57,6 +62,7 @@ class SimPort final : public SerialPort {
   std::size_t playPos_ = 0;
   std::int64_t nextPlayUs_ = -1;  // -1 until the channel first opens
   bool open_ = false;
+  bool sentAny_ = false;
 };
 
 }  // namespace platform::host

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include "commands/buffer_management.h"
+#include "commands/canned_messages.h"
+#include "commands/function_keys.h"
+#include "commands/transmit_file.h"
+#include "fixture.h"
+
+namespace rtty {
+namespace {
+
+using testing::TerminalFixture;
+
+constexpr std::uint8_t kAltT = 20, kAltC = 46;
+
+class BufferManagementTest : public ::testing::Test {
+ protected:
+  void SetUp() override { f.Start(); }
+
+  // Entries as the transmit path leaves them: codes at writeIndex.
+  void Put(const std::string& codes) {
+    TransmitBuffer& b = f.t.buffer;
+    for (char c : codes) {
+      b.codes[static_cast<size_t>(b.writeIndex)] = static_cast<std::uint8_t>(c);
+      b.writeIndex = (b.writeIndex + 1) % kBufferSlots;
+    }
+  }
+
+  std::string Unsent() {
+    std::string s;
+    const TransmitBuffer& b = f.t.buffer;
+    for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots)
+      s.push_back(static_cast<char>(b.codes[static_cast<size_t>(i)]));
+    return s;
+  }
+
+  void Alt(std::uint8_t scan) {
+    f.io.TypeAlt(scan);
+    f.Passes(1);
+  }
+
+  // What the transmit file channel gives back.
+  std::string Drain() {
+    std::string out;
+    for (int i = 0; i < 10000 && f.t.transmitFile.active; ++i)
+      if (const int b = NextTransmitFileByte(f.t); b >= 0) out.push_back(static_cast<char>(b));
+    return out;
+  }
+
+  bool TransmitWindowBlank() {
+    for (int r = f.t.layout.transmitTop; r <= f.t.layout.transmitBottom; ++r)
+      if (!f.RowTrimmed(r).empty()) return false;
+    return true;
+  }
+
+  TerminalFixture f;
+};
+
+TEST_F(BufferManagementTest, SwapOfAnEmptyBufferSavesOnlyTheEndMarkAndBringsBackNothing) {
+  Alt(kAltT);
+  EXPECT_EQ(f.RowTrimmed(24), "SWAP TRANSMIT BUFFER");
+  EXPECT_TRUE(f.t.swapped);
+  EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), "\x1A");
+  Alt(kAltT);
+  EXPECT_FALSE(f.t.swapped);
+  EXPECT_EQ(Drain(), "");
+  EXPECT_TRUE(f.t.buffer.Empty());
+}
+
+TEST_F(BufferManagementTest, SwapOutSavesTheUnsentEntriesInSendingOrderAndSwapInReadsThemBack) {
+  // Unsent text that runs over the end of the ring, behind text already sent.
+  f.t.buffer.readIndex = f.t.buffer.writeIndex = 3996;
+  Put("ZZ");
+  f.t.buffer.readIndex = 3998;
+  Put(std::string("CQ\r\n DE N0CALL\xFE", 15));
+  Locate(f.t, 13, 1);
+  Print(f.t, "CQ");
+  Locate(f.t, 12, 60);
+  Print(f.t, "TX-STALE");
+  Alt(kAltT);
+  EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), std::string("CQ\r\n DE N0CALL\xFE\x1A", 16));
+  EXPECT_TRUE(f.t.swapped);
+  EXPECT_TRUE(f.t.buffer.Empty());
+  EXPECT_EQ(f.t.buffer.readIndex, 0);
+  EXPECT_EQ(f.t.buffer.writeIndex, 0);
+  EXPECT_EQ(f.t.buffer.cursorRow, f.t.layout.transmitTop);
+  EXPECT_EQ(f.t.buffer.cursorColumn, 1);
+  EXPECT_TRUE(TransmitWindowBlank());
+  EXPECT_EQ(f.RowTrimmed(12), std::string(14, ' ') + DateText(f.t));
+  Alt(kAltT);
+  EXPECT_FALSE(f.t.swapped);
+  EXPECT_TRUE(f.t.transmitFile.active);
+  EXPECT_EQ(f.t.transmitFile.name, "TXBUFFER.RTY");
+  EXPECT_EQ(Drain(), std::string("CQ\r\n DE N0CALL\xFE", 15));
+}
+
+TEST_F(BufferManagementTest, SwapDuringAFileSavesWhatWasReadAndDropsTheRest) {
+  f.io.WriteFile("A.TXT", "abcdef");
+  f.io.WriteFile("B.TXT", "ghi");
+  SaveCursor(f.t);
+  QueueTransmitFile(f.t, "A.TXT");
+  SaveCursor(f.t);
+  QueueTransmitFile(f.t, "B.TXT");
+  for (int i = 0; i < 3; ++i) Put(std::string(1, static_cast<char>(NextTransmitFileByte(f.t))));
+  // Between two source steps, as the Alt key runs.
+  SwapTransmitBuffer(f.t);
+  EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), "abc\x1A");
+  EXPECT_FALSE(f.t.transmitFile.active);
+  EXPECT_TRUE(f.t.transmitFile.queue.empty());
+  EXPECT_EQ(f.t.transmitFile.handle, 0);
+  SwapTransmitBuffer(f.t);
+  EXPECT_EQ(Drain(), "abc");
+}
+
+TEST_F(BufferManagementTest, ATypedCtrlZEndsTheSavedTextWhenItIsReadBack) {
+  Put(std::string("ab\x1A" "cd", 5));
+  Alt(kAltT);
+  EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), std::string("ab\x1A" "cd\x1A", 6));
+  Alt(kAltT);
+  EXPECT_EQ(Drain(), "ab");
+}
+
+TEST_F(BufferManagementTest, ASwapThatCannotSaveKeepsTheBufferAndTheSwapState) {
+  const struct {
+    bool openFails;
+    const char* message;
+  } cases[] = {
+      {true, "FILE ALREADY OPEN"},  // e.g. TXBUFFER.RTY is the receive file
+      {false, "DISK FULL"},         // created, but the text does not fit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    f.t.buffer = TransmitBuffer{};
+    Put("HELLO DE N0CALL");
+    if (c.openFails) {
+      f.io.FailNextOpen(platform::kErrFileAlreadyOpen);
+    } else {
+      f.io.DiskFullAfter(4);
+    }
+    const long bells = f.io.grid().bells();
+    f.io.TypeAlt(kAltT);
+    f.Passes(1);
+    EXPECT_EQ(f.RowTrimmed(24), c.message);
+    EXPECT_GE(f.io.grid().bells(), bells + 1);
+    EXPECT_FALSE(f.t.swapped);
+    EXPECT_EQ(Unsent(), "HELLO DE N0CALL");
+    // Once the file can be written the same key swaps out as usual.
+    f.io.DiskFullAfter(-1);
+    Alt(kAltT);
+    EXPECT_TRUE(f.t.swapped);
+    EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), "HELLO DE N0CALL\x1A");
+    Alt(kAltT);
+    Drain();
+  }
+}
+
+TEST_F(BufferManagementTest, SwapInWithoutTheFileBringsBackNothingAndEndsTheSwap) {
+  Alt(kAltT);
+  std::remove((f.io.folder() + "/TXBUFFER.RTY").c_str());
+  Put("NEW");
+  Alt(kAltT);
+  EXPECT_EQ(f.RowTrimmed(24), "FILE NOT FOUND");
+  EXPECT_FALSE(f.t.swapped);
+  EXPECT_FALSE(f.t.transmitFile.active);
+  EXPECT_TRUE(f.t.buffer.Empty());
+}
+
+TEST_F(BufferManagementTest, ClearEmptiesTheBufferAndEverySourceButKeepsPauseAndMemories) {
+  f.io.WriteFile("A.TXT", "abc");
+  SaveCursor(f.t);
+  QueueTransmitFile(f.t, "A.TXT");
+  SaveCursor(f.t);
+  QueueTransmitFile(f.t, "A.TXT");
+  Locate(f.t, 12, 60);
+  Print(f.t, "TX-A.TXT");
+  Locate(f.t, 14, 1);
+  Print(f.t, "SOME TEXT");
+  Put("SOME TEXT");
+  TransmitBuffer& b = f.t.buffer;
+  b.full = true;
+  b.paused = true;
+  b.repeatRun.state = RepeatRun::State::Active;
+  b.repeatRun.remaining = 30;
+  f.t.insertQueue = {"W1AW DE N0CALL\r", true};
+  f.t.KeyHoldQueue = "xyz";
+  f.t.messages = {"STORED", "W1AW"};
+  f.t.swapped = true;
+  Alt(kAltC);
+  EXPECT_EQ(f.RowTrimmed(24), "CLEAR TRANSMIT BUFFER");
+  EXPECT_TRUE(b.Empty());
+  EXPECT_EQ(b.writeIndex, 0);
+  EXPECT_FALSE(b.full);
+  EXPECT_EQ(b.repeatRun.state, RepeatRun::State::Idle);
+  EXPECT_FALSE(f.t.transmitFile.active);
+  EXPECT_TRUE(f.t.transmitFile.queue.empty());
+  EXPECT_EQ(f.t.transmitFile.handle, 0);
+  EXPECT_EQ(f.t.insertQueue.text, "");
+  EXPECT_FALSE(f.t.insertQueue.active);
+  EXPECT_EQ(f.t.KeyHoldQueue, "");
+  EXPECT_TRUE(TransmitWindowBlank());
+  EXPECT_EQ(f.RowTrimmed(12), std::string(14, ' ') + DateText(f.t));  // the TX- field has gone
+  // Left alone.
+  EXPECT_TRUE(b.paused);
+  EXPECT_TRUE(f.t.swapped);
+  EXPECT_EQ(f.t.messages.StoredMessage, "STORED");
+  EXPECT_EQ(f.t.messages.QsoCall, "W1AW");
+}
+
+TEST_F(BufferManagementTest, ClearLeavesARepeatThatIsStillWaitingForItsCountOrCharacter) {
+  for (auto state : {RepeatRun::State::AwaitCount, RepeatRun::State::AwaitChar}) {
+    f.t.buffer.repeatRun = RepeatRun{};
+    f.t.buffer.repeatRun.state = state;
+    ClearTransmitBuffer(f.t);
+    EXPECT_EQ(f.t.buffer.repeatRun.state, state);
+  }
+}
+
+// Through the transmit path.
+
+TEST_F(BufferManagementTest, SwapTypeAndSendThenSwapBackRestoresTheSavedText) {
+  f.io.TypeKeys("SAVED");
+  f.Passes(6);
+  Alt(kAltT);
+  EXPECT_TRUE(TransmitWindowBlank());
+  f.io.TypeKeys("URGENT");
+  f.Passes(7);
+  f.io.PressFunctionKey(2);
+  f.Passes(3);  // part of the urgent text goes out
+  f.io.PressFunctionKey(2);
+  f.Passes(1);
+  ASSERT_FALSE(f.t.buffer.Empty());
+  const std::string sent = f.io.LineOutput();
+  Alt(kAltT);
+  f.Passes(8);
+  EXPECT_EQ(Unsent(), "SAVED");  // the urgent text not yet sent is dropped
+  EXPECT_EQ(f.io.LineOutput(), sent);
+  EXPECT_EQ(f.RowTrimmed(13).substr(0, 5), "SAVED");
+  EXPECT_EQ(f.t.buffer.cursorRow, f.t.layout.transmitTop);
+  EXPECT_EQ(f.t.buffer.cursorColumn, 6);
+}
+
+TEST_F(BufferManagementTest, ASavedBareCarriageReturnComesBackWithItsLineFeed) {
+  f.io.TypeKeys("A\x17");  // Ctrl-W: a carriage return without a line feed
+  f.Passes(3);
+  ASSERT_EQ(Unsent(), "A\r");
+  Alt(kAltT);
+  EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), "A\r\x1A");
+  Alt(kAltT);
+  f.Passes(5);
+  EXPECT_EQ(Unsent(), "A\r\n");
+}
+
+TEST_F(BufferManagementTest, ClearDrawsTheTransmitCursorAtTheTopOfTheWindow) {
+  f.io.TypeKeys("ABC\r");
+  f.Passes(6);
+  Alt(kAltC);
+  const ScreenLayout& l = f.t.layout;
+  EXPECT_EQ(f.io.grid().AttrAt(l.transmitTop, 1), AttributeOf(l.transmit.reverse));
+  EXPECT_TRUE(f.RowTrimmed(l.transmitTop + 1).empty());
+}
+
+}  // namespace
+}  // namespace rtty

@@ -1,0 +1,49 @@
+#include "config/station_id.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "fixture.h"
+
+namespace rtty {
+namespace {
+
+TEST(StationId, FirstLineOfTheFile) {
+  const std::string marker(1, static_cast<char>(IdMarker));
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;
+    std::string id;
+  };
+  const Case cases[] = {
+      {"three lines: only the first", "DE W1XYZ\r\nLINE 2\r\nLINE 3\r\n", " DE W1XYZ" + marker},
+      {"commas and quotes as written", "DE W1XYZ, \"QTH\" X\r\n", " DE W1XYZ, \"QTH\" X" + marker},
+      {"leading blanks remain", "   DE W1XYZ\r\n", "    DE W1XYZ" + marker},
+      {"no line end at all", "DE W1XYZ", " DE W1XYZ" + marker},
+      {"byte 26 ends the file", "DE W1XYZ\x1a rest", " DE W1XYZ" + marker},
+      {"an empty file", "", " " + marker},
+      {"at most 255 characters", std::string(300, 'K'), " " + std::string(255, 'K') + marker},
+      {"no file", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TerminalFixture f;
+    if (c.file) f.io.WriteFile("TTYID.RTY", *c.file);
+    f.t.StationId = "stale";
+    LoadStationId(f.t);
+    EXPECT_EQ(f.t.StationId, c.id);
+    EXPECT_EQ(f.t.FileOpenFailed, !c.file.has_value());
+    EXPECT_EQ(f.RowTrimmed(24), "");  // never a message
+  }
+}
+
+TEST(StationId, LoadedAtStartUp) {
+  testing::TerminalFixture f;
+  f.io.WriteFile("TTYID.RTY", "DE W1XYZ\r\n");
+  f.Start();
+  EXPECT_EQ(f.t.StationId, " DE W1XYZ\xFE");
+}
+
+}  // namespace
+}  // namespace rtty
