@@ -37,9 +37,9 @@ struct TempFolder {
 
 TEST(PrinterPorts, NamesMapToPathsOrDefaultFiles) {
   PrinterPorts p({"", "/dev/usb/lp0", ""});
-  EXPECT_EQ(p.PathOf("LPT1:"), "LPT1.PRN");
+  EXPECT_EQ(p.PathOf("LPT1:"), "./LPT1.PRN");
   EXPECT_EQ(p.PathOf("lpt2:"), "/dev/usb/lp0");
-  EXPECT_EQ(p.PathOf("LPT3"), "LPT3.PRN");
+  EXPECT_EQ(p.PathOf("LPT3"), "./LPT3.PRN");
   for (const char* bad : {"LPT4:", "LPT0:", "COM1:", "PRN", "", "LPT1::"}) {
     EXPECT_EQ(p.PathOf(bad), "") << bad;
     EXPECT_EQ(p.Open(bad), kErrBadFileName) << bad;
@@ -59,6 +59,22 @@ TEST(PrinterPorts, AppendsAcrossOpensAndReportsErrors) {
   EXPECT_EQ(dir.Read("paper.txt"), "CQ\r\nK");
   EXPECT_EQ(p.Open("LPT2:"), ErrnoToError(ENOENT));
   EXPECT_EQ(p.Write('x'), kErrBadFileNumber) << "the failed open left nothing open";
+}
+
+TEST(PrinterPorts, TheDefaultFileAppearsWithTheFirstByte) {
+  TempFolder dir;
+  PrinterPorts p({"", "", ""}, dir.path);
+  ASSERT_EQ(p.Open("LPT3:"), kOk);
+  EXPECT_FALSE(fs::exists(dir / "LPT3.PRN")) << "opening alone leaves no empty file";
+  EXPECT_EQ(p.Write('R'), kOk);
+  EXPECT_EQ(p.Write('Y'), kOk);
+  p.Close();
+  EXPECT_EQ(dir.Read("LPT3.PRN"), "RY");
+  EXPECT_EQ(p.Write('x'), kErrBadFileNumber) << "closed";
+  // A default file that cannot be made is an error of the write.
+  PrinterPorts q({"", "", ""}, dir / "missing");
+  ASSERT_EQ(q.Open("LPT1:"), kOk);
+  EXPECT_EQ(q.Write('x'), ErrnoToError(ENOENT));
 }
 
 TEST(PrinterPorts, ADeviceThatCannotTakeMoreAnswersAtOnce) {
