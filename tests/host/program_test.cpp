@@ -162,11 +162,21 @@ TEST(Program, RunsOnTheSimulatedLineAndEndsCleanlyOnSigterm) {
     return out.find(today) != std::string::npos || out.find(later) != std::string::npos;
   })) << "no main screen";
 
-  // Ctrl-C, Ctrl-\ and Ctrl-Z are characters for the terminal, not signals.
-  p.Send("\x03\x1c\x1a");
-  EXPECT_TRUE(p.RunningAfter(500));
+  ASSERT_TRUE(p.WaitForText("KEYS")) << "no key labels";
 
-  const size_t mark = p.output().size();
+  // F1 as xterm sends it is a function-key event: the second layer of labels.
+  p.Send("\x1bOP");
+  EXPECT_TRUE(p.WaitForText("TX CQ")) << "F1 did not switch the key layer";
+
+  // Ctrl-C, Ctrl-\ and Ctrl-Z are characters for the terminal, not
+  // signals: Ctrl-C is typed into the transmit window as the PC shows code
+  // 3, a heart.
+  size_t mark = p.output().size();
+  p.Send("\x03\x1c\x1a");
+  EXPECT_TRUE(p.WaitFor([&](const std::string& out) { return out.find("\u2665", mark) != std::string::npos; }));
+  EXPECT_TRUE(p.RunningAfter(300));
+
+  mark = p.output().size();
   ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
   const int status = p.WaitExit();
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
