@@ -189,6 +189,23 @@ TEST(Program, RunsOnTheSimulatedLineAndEndsCleanlyOnSigterm) {
   EXPECT_EQ(after.c_iflag & (ICRNL | IXON), p.before().c_iflag & (ICRNL | IXON));
 }
 
+TEST(Program, QuitGivesTheTerminalBackWithStatusZero) {
+  Program p;
+  p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+  p.Start({"--com1", "sim"});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  ASSERT_TRUE(p.WaitForText("END")) << "no key labels";
+  p.Send("\x1b[15~");  // F5 of the first layer, as VT220 and xterm send it
+  ASSERT_TRUE(p.WaitForText("QUIT"));
+  const size_t mark = p.output().size();
+  p.Send("Y");
+  const int status = p.WaitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(p.output().find("\x1b[?1049l", mark), std::string::npos);
+}
+
 TEST(Program, CommandLineAndWindowSize) {
   struct Case {
     std::vector<std::string> args;
