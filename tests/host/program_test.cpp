@@ -262,4 +262,49 @@ TEST(Program, ACrashStillGivesTheTerminalBack) {
   EXPECT_EQ(after.c_lflag & (ISIG | ICANON | ECHO), p.before().c_lflag & (ISIG | ICANON | ECHO));
 }
 
+// Runs a shell command, returning its output.
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+// The screen as a terminal shows it, through tmux on a server of its own.
+TEST(Program, TmuxShowsTheScreenAtBothWidths) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "no tmux";
+  for (const int width : {80, 40}) {
+    Program p;  // for its folder
+    p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+    const std::string tmux = "tmux -L veltanorisk-test-" + std::to_string(getpid()) + " -f /dev/null ";
+    Shell(tmux + "new-session -d -x " + std::to_string(width) + " -y 25 -s t \"cd '" + p.folder() +
+        "' && LANG=C.UTF-8 exec '" VELTANORISK_BINARY "' --com1 sim\"");
+    auto screen = [&] { return Shell(tmux + "capture-pane -p -t t"); };
+    auto row = [&](int n) {
+      std::string s = screen();
+      for (int i = 1; i < n && s.find('\n') != std::string::npos; ++i) s.erase(0, s.find('\n') + 1);
+      return s.substr(0, s.find('\n'));
+    };
+    auto waitFor = [&](const std::string& text) {
+      const auto end = Clock::now() + kPatience;
+      while (screen().find(text) == std::string::npos) {
+        if (Clock::now() > end) return false;
+        usleep(50000);
+      }
+      return true;
+    };
+    EXPECT_TRUE(waitFor("Press any key to start")) << screen();
+    EXPECT_EQ(row(10), std::string(width == 80 ? 34 : 14, ' ') + "VELTANORISK") << width;
+    EXPECT_EQ(row(24), "Press any key to start");
+    Shell(tmux + "send-keys -t t x");
+    EXPECT_TRUE(waitFor("1KEYS")) << screen();
+    EXPECT_EQ(row(width == 80 ? 25 : 24).substr(0, 15), "1KEYS   2RECV N") << screen();
+    Shell(tmux + "kill-server");
+  }
+}
+
 }  // namespace
