@@ -12,18 +12,22 @@
 // Clock: local time plus an offset that SetClock moves.
 //
 // Idle blocks in poll() on the keyboard, the ports and the signal pipe for
-// at most kIdleSliceUs. SIGINT, SIGTERM and SIGHUP (and a keyboard that
-// went away) make StopRequested true; SIGWINCH redraws. The destructor
-// gives the host terminal back as it was, on every way out.
+// at most kIdleSliceUs (kQuietSliceUs once input has been quiet), and never
+// past a port's or the key decoder's deadline. SIGINT, SIGTERM and SIGHUP
+// (and a keyboard that went away) make StopRequested true; SIGWINCH
+// redraws, and so does SIGCONT after a stop. The destructor gives the host
+// terminal back as it was, on every way out; a crash does the same from
+// its signal handler before the default action.
 #pragma once
+
+#include <signal.h>
+#include <termios.h>
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
-#include <signal.h>
-#include <termios.h>
 
 #include "platform/file_table.h"
 #include "platform/host/key_decoder.h"
