@@ -206,3 +206,62 @@ TEST(Restart, FullRestartAfterANamedParameterFileShowsTheTitleAndAsks) {
 
 }  // namespace
 }  // namespace rtty
+
+namespace rtty {
+namespace {
+
+TEST(ErrorTrap, FileErrorsOfTheReceiveFileKeepTheTerminalGoing) {
+  const struct {
+    int injected;
+    const char* message;
+  } cases[] = {
+      {platform::kErrFileNotFound, "FILE NOT FOUND"},
+      {platform::kErrFileAlreadyOpen, "FILE ALREADY OPEN"},
+      {platform::kErrBadFileName, "BAD FILE NAME"},
+      {platform::kErrPermissionDenied, "PERMISSION DENIED"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TerminalFixture f;
+    f.Start();
+    f.io.FailNextOpen(c.injected);
+    f.io.PressFunctionKey(3);
+    f.io.TypeKeys("RX.TXT\r");
+    f.Passes(1);
+    EXPECT_EQ(f.RowTrimmed(24), c.message);
+    EXPECT_FALSE(f.t.receiveFile.open);
+    f.io.FeedLine("\x03");  // receiving goes on
+    f.Passes(2);
+    EXPECT_EQ(f.io.grid().CharAt(f.t.receive.cursorRow, f.t.receive.cursorColumn - 1), 'A');
+  }
+}
+
+TEST(ErrorTrap, AFatalStopKeepsEveryByteOfTheReceiveFile) {
+  TerminalFixture f;
+  f.io.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+  enum { Running, Receiving, Stopping } stage = Running;
+  f.io.onIdle = [&] {
+    if (stage == Running && f.t.passCounter > 0) {
+      f.io.PressFunctionKey(3);
+      f.io.TypeKeys("RX.TXT\rY\r");
+      stage = Receiving;
+    } else if (stage == Receiving && f.t.receiveFile.open && f.io.keysWaiting() == 0) {
+      f.io.FeedLine("\x03\x03\x1d\x1d\x1d");  // A A X X X: the X run is still pending
+      stage = Stopping;
+    } else if (stage == Stopping && f.io.CommWaiting() == 0 && f.t.receive.PreviousCharacter == 'X') {
+      // A disk that is not ready when the log book opens: a fatal stop.
+      f.io.TypeAlt(38);
+      f.io.TypeKeys("\r\r");
+      f.io.FailNextOpen(platform::kErrDiskNotReady);
+      f.io.onIdle = nullptr;
+    }
+  };
+  const ProgramEnd end = RunTerminal(f.t, "");
+  EXPECT_NE(end.status, 0);
+  EXPECT_NE(end.report.find("Disk not Ready"), std::string::npos);
+  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "AA\xff\x03X\r\n");
+  EXPECT_EQ(f.io.mcrHistory().back() & 0x03, 0);
+}
+
+}  // namespace
+}  // namespace rtty

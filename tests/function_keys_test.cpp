@@ -85,3 +85,40 @@ TEST(FunctionKeys, NewLineKeySetsTheRequestOnly) {
 
 }  // namespace
 }  // namespace rtty
+
+namespace rtty {
+namespace {
+
+TEST(FunctionKeys, LabelsFollowEachToggle) {
+  TerminalFixture f;
+  f.Start();
+  const struct {
+    int key;      // function key, 100 + scan code of an Alt key, or 0: none
+    int label;
+    const char* text;
+  } steps[] = {
+      {4, 4, "UOS ON"},   {4, 4, "UOS OF"},   {6, 6, "PRT ON"},   {6, 6, "PRT OF"},
+      {7, 7, "50.0  "},   {7, 7, "56.9  "},   {8, 8, "ASCII "},   {0, 7, "110   "},
+      {7, 7, "100   "},   {8, 8, "BAUDOT"},   {0, 7, "45.5  "},   {2, 2, "XMIT N"},
+      {130, 2, "XMIT A"}, {130, 12, "XMIT N"}, {2, 2, "RECV N"}, {1, 17, "PSE OF"},
+      {7, 17, "PSE ON"},  {7, 17, "PSE OF"},  {1, 2, "RECV N"},
+  };
+  for (const auto& s : steps) {
+    if (s.key > 100) {
+      f.io.TypeAlt(static_cast<std::uint8_t>(s.key - 100));
+    } else if (s.key > 0) {
+      f.io.PressFunctionKey(s.key);
+    }
+    f.Passes(2);
+    SCOPED_TRACE(::testing::Message() << "key " << s.key << " label " << s.label);
+    EXPECT_EQ(f.t.keys.KeyLabels[static_cast<size_t>(s.label)], s.text);
+    // The strip shows the label of the active layer.
+    const int shown = f.t.keys.layer == KeyLayer::First ? s.label : s.label - 10;
+    if (shown >= 1 && shown <= 10) {
+      EXPECT_EQ(f.Row(25).substr(static_cast<size_t>((shown - 1) * 8 + 1), 6), s.text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rtty
