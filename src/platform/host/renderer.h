@@ -10,7 +10,6 @@
 
 #include <bitset>
 #include <cstdint>
-#include <vector>
 
 #include "platform/cell_grid.h"
 
