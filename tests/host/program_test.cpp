@@ -43,6 +43,7 @@ class Program {
   }
 
   const std::string& folder() const { return folder_; }
+  void SetTerm(std::string term) { term_ = std::move(term); }
   void WriteFile(const std::string& name, const std::string& text) {
     std::ofstream(fs::path(folder_) / name, std::ios::binary) << text;
   }
@@ -56,7 +57,7 @@ class Program {
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       if (chdir(folder_.c_str()) != 0) _exit(120);
-      setenv("TERM", "xterm", 1);
+      setenv("TERM", term_.c_str(), 1);
       setenv("LANG", "C.UTF-8", 1);
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(VELTANORISK_BINARY));
@@ -128,6 +129,7 @@ class Program {
   }
 
   std::string folder_;
+  std::string term_ = "xterm";
   pid_t pid_ = -1;
   int master_ = -1;
   std::string output_;
@@ -232,6 +234,17 @@ TEST(Program, CommandLineAndWindowSize) {
     EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args[0] << " " << c.cols;
     EXPECT_NE(p.output().find(c.says), std::string::npos) << p.output();
     EXPECT_EQ(p.output().find("\x1b[?1049h"), std::string::npos) << "the screen was not taken";
+  }
+  // Terminals it cannot drive: a clear word instead of a garbled screen.
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    Program p;
+    p.SetTerm(term);
+    p.Start({"--com1", "sim"});
+    const int status = p.WaitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << term;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << term;
+    EXPECT_NE(p.output().find(std::string("TERM=") + term), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("VELTANORISK"), std::string::npos) << "no title on a terminal it cannot drive";
   }
 }
 

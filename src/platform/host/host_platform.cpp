@@ -115,12 +115,19 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
 
   const char* codeset = nl_langinfo(CODESET);
   const bool unicode = codeset && std::strcmp(codeset, "UTF-8") == 0;
+  const char* term = std::getenv("TERM");
+  const std::string termName = term ? term : "";
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     Restore();
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot drive this terminal (TERM=") + (term ? term : "") + ")");
+    throw std::runtime_error("cannot drive this terminal (TERM=" + termName + ")");
   }
   cursesOn_ = true;
+  // A terminal that cannot place the cursor would show a heap of text.
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    Restore();
+    throw std::runtime_error("this terminal cannot place the cursor (TERM=" + termName + ")");
+  }
   raw();
   noecho();
   nonl();
