@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -258,6 +259,26 @@ TEST(Program, FortyColumnWindowGetsTheFortyColumnScreen) {
   const int status = p.WaitExit();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+}
+
+TEST(Program, AWindowMadeTooSmallShowsAMessageUntilItIsBigEnough) {
+  Program p;
+  p.Start({"--com1", "sim"});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  auto resize = [&](int rows, int cols) {
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);  // the kernel sends SIGWINCH
+  };
+  size_t mark = p.output().size();
+  resize(20, 70);
+  EXPECT_TRUE(p.WaitFor([&](const std::string& out) { return out.find("too small", mark) != std::string::npos; }));
+  mark = p.output().size();
+  resize(25, 80);
+  EXPECT_TRUE(p.WaitFor([&](const std::string& out) {
+    return out.find("Press any key to start", mark) != std::string::npos;
+  })) << "the screen is drawn again";
 }
 
 TEST(Program, ACrashStillGivesTheTerminalBack) {
