@@ -181,6 +181,7 @@ std::string ErrorText(int error) {
     case kErrInputPastEnd: return "Input past end";
     case kErrBadFileName: return "Bad file name";
     case 67: return "Too many files";
+    case kErrDeviceUnavailable: return "Device Unavailable";
     case kErrCommOverflow: return "Communication buffer overflow";
     case kErrPermissionDenied: return "Permission Denied";
     case kErrDiskNotReady: return "Disk not Ready";

@@ -31,6 +31,7 @@ inline constexpr int kErrDeviceIo = 57;
 inline constexpr int kErrDiskFull = 61;
 inline constexpr int kErrInputPastEnd = 62;
 inline constexpr int kErrBadFileName = 64;
+inline constexpr int kErrDeviceUnavailable = 68;  // a channel with no device behind it
 inline constexpr int kErrCommOverflow = 69;
 inline constexpr int kErrPermissionDenied = 70;
 inline constexpr int kErrDiskNotReady = 71;

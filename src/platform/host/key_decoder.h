@@ -1,0 +1,67 @@
+// Keyboard bytes of a host terminal in raw mode, turned into PC keystrokes.
+//
+// The decoder is fed bytes with the time they arrived and reads no device
+// or clock itself. Ordinary bytes pass through (Backspace 127 becomes 8, a
+// line feed becomes Enter 13); an ESC followed within kEscTimeoutUs by a
+// letter or digit is that Alt key, by '[' or 'O' the start of a key
+// sequence of xterm, VT220, rxvt or the Linux console. Function keys F1-F10
+// go to their own queue as events; Alt, Ctrl and Shift with them, Alt
+// letters and digits and the cursor keys become extended keys with the PC
+// scan codes. Sequences it does not know are swallowed whole, never typed.
+// An ESC with nothing after it within the time-out is character 27.
+// UTF-8 input of a character of the PC set's upper half gives its code.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform::host {
+
+class KeyDecoder {
+ public:
+  // A byte that comes this long or longer after the one before it no
+  // longer continues an escape sequence.
+  static constexpr std::int64_t kEscTimeoutUs = 50000;
+
+  // Take one byte that arrived at nowUs (microseconds, any monotonic base).
+  void Feed(std::uint8_t byte, std::int64_t nowUs);
+  // Let time pass: a sequence left incomplete for the time-out is ended
+  // (a lone ESC becomes 27, a lone ESC O the Alt+O key, the rest is dropped).
+  void Tick(std::int64_t nowUs);
+  // When Tick must run to end the pending sequence, or -1 when none is.
+  std::int64_t DeadlineUs() const;
+
+  // Oldest keystroke, or a none key.
+  Key TakeKey();
+  bool HasKey() const { return !keys_.empty(); }
+  void DiscardKeys() { keys_.clear(); }
+  // Oldest function-key press 1..10, or 0.
+  int TakeFunctionKey();
+  bool HasFunctionKey() const { return !functionKeys_.empty(); }
+
+ private:
+  enum class State { Ground, Esc, Csi, Ss3, LinuxFn, Utf8 };
+
+  void Ground(std::uint8_t byte, std::int64_t nowUs);
+  void Plain(std::uint8_t byte, std::int64_t nowUs);
+  void AltKey(std::uint8_t byte);
+  void CsiFinal(char final);
+  void Ss3Final(char final);
+  void FunctionKey(int n, int modifiers);
+  void Emit(Key k) { keys_.push_back(k); }
+
+  State state_ = State::Ground;
+  bool alt_ = false;         // ESC ESC: Alt with the key sequence that follows
+  std::string params_;       // parameter bytes of a CSI or SS3 sequence
+  std::int64_t lastUs_ = 0;  // arrival of the sequence's last byte
+  std::int64_t crUs_ = -1;   // arrival of the last CR, for CR LF pairs
+  char32_t utf8_ = 0;
+  int utf8Left_ = 0;
+  std::deque<Key> keys_;
+  std::deque<int> functionKeys_;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,344 @@
+// The whole program on a pseudo-terminal, in a folder of its own.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Bounds on waiting for the program; generous, never a measure of speed.
+constexpr auto kPatience = std::chrono::seconds(20);
+
+class Program {
+ public:
+  Program() {
+    std::string pattern = (fs::temp_directory_path() / "veltanorisk-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+  }
+
+  const std::string& folder() const { return folder_; }
+  void SetTerm(std::string term) { term_ = std::move(term); }
+  void WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream(fs::path(folder_) / name, std::ios::binary) << text;
+  }
+
+  // Start the binary with args on a terminal of rows x cols.
+  void Start(const std::vector<std::string>& args, int rows = 25, int cols = 80) {
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      if (chdir(folder_.c_str()) != 0) _exit(120);
+      setenv("TERM", term_.c_str(), 1);
+      setenv("LANG", "C.UTF-8", 1);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(VELTANORISK_BINARY));
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(VELTANORISK_BINARY, argv.data());
+      _exit(121);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // What the terminal was like before the program took it.
+    tcgetattr(master_, &before_);
+  }
+
+  void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+  // Read output until seen(output) holds, the program ends or patience runs out.
+  bool WaitFor(const std::function<bool(const std::string&)>& seen) {
+    const auto end = Clock::now() + kPatience;
+    while (!seen(output_)) {
+      if (Clock::now() > end || !ReadSome(100)) return seen(output_);
+    }
+    return true;
+  }
+  bool WaitForText(const std::string& text) {
+    return WaitFor([&](const std::string& out) { return out.find(text) != std::string::npos; });
+  }
+
+  // Still running after reading for a moment.
+  bool RunningAfter(int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) ReadSome(20);
+    return waitpid(pid_, nullptr, WNOHANG) == 0;
+  }
+
+  // Wait for the end; the wait status, or -1 when it did not end.
+  int WaitExit() {
+    const auto end = Clock::now() + kPatience;
+    for (;;) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        pid_ = -1;
+        while (ReadSome(50)) {
+        }
+        return status;
+      }
+      if (Clock::now() > end) return -1;
+      ReadSome(20);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+  const std::string& output() const { return output_; }
+  const struct termios& before() const { return before_; }
+
+ private:
+  // False once the terminal has no writer left.
+  bool ReadSome(int ms) {
+    struct pollfd p {master_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n > 0) {
+      output_.append(buf, static_cast<size_t>(n));
+      return true;
+    }
+    return n < 0 && (errno == EAGAIN || errno == EINTR);
+  }
+
+  std::string folder_;
+  std::string term_ = "xterm";
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+  struct termios before_ {};
+};
+
+std::string DateText(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%m-%d-%Y", &tm);
+  return buf;
+}
+
+TEST(Program, RunsOnTheSimulatedLineAndEndsCleanlyOnSigterm) {
+  Program p;
+  p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+  p.Start({"--com1", "sim", "--width", "80"});
+  ASSERT_TRUE(p.WaitForText("VELTANORISK")) << p.output();
+  ASSERT_TRUE(p.WaitForText("Press any key to start"));
+  // The terminal is in raw mode now.
+  struct termios raw {};
+  tcgetattr(p.master(), &raw);
+  EXPECT_FALSE(raw.c_lflag & ISIG);
+  EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
+
+  p.Send("x");
+  // The main screen: the status row shows the date.
+  const std::time_t now = std::time(nullptr);
+  const std::string today = DateText(now), later = DateText(now + 60);
+  ASSERT_TRUE(p.WaitFor([&](const std::string& out) {
+    return out.find(today) != std::string::npos || out.find(later) != std::string::npos;
+  })) << "no main screen";
+
+  ASSERT_TRUE(p.WaitForText("KEYS")) << "no key labels";
+
+  // F1 as xterm sends it is a function-key event: the second layer of labels.
+  p.Send("\x1bOP");
+  EXPECT_TRUE(p.WaitForText("TX CQ")) << "F1 did not switch the key layer";
+
+  // Ctrl-C, Ctrl-\ and Ctrl-Z are characters for the terminal, not
+  // signals: Ctrl-C is typed into the transmit window as the PC shows code
+  // 3, a heart.
+  size_t mark = p.output().size();
+  p.Send("\x03\x1c\x1a");
+  EXPECT_TRUE(p.WaitFor([&](const std::string& out) { return out.find("\u2665", mark) != std::string::npos; }));
+  EXPECT_TRUE(p.RunningAfter(300));
+
+  mark = p.output().size();
+  ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
+  const int status = p.WaitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  // The alternate screen was left and the terminal modes came back.
+  EXPECT_NE(p.output().find("\x1b[?1049l", mark), std::string::npos);
+  struct termios after {};
+  tcgetattr(p.master(), &after);
+  EXPECT_EQ(after.c_lflag & (ISIG | ICANON | ECHO), p.before().c_lflag & (ISIG | ICANON | ECHO));
+  EXPECT_EQ(after.c_iflag & (ICRNL | IXON), p.before().c_iflag & (ICRNL | IXON));
+}
+
+TEST(Program, QuitGivesTheTerminalBackWithStatusZero) {
+  Program p;
+  p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+  p.Start({"--com1", "sim"});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  ASSERT_TRUE(p.WaitForText("END")) << "no key labels";
+  p.Send("\x1b[15~");  // F5 of the first layer, as VT220 and xterm send it
+  ASSERT_TRUE(p.WaitForText("QUIT"));
+  const size_t mark = p.output().size();
+  p.Send("Y");
+  const int status = p.WaitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(p.output().find("\x1b[?1049l", mark), std::string::npos);
+}
+
+TEST(Program, CommandLineAndWindowSize) {
+  struct Case {
+    std::vector<std::string> args;
+    int rows, cols;
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"--version"}, 25, 80, 0, "veltanorisk 1.2G"},
+      {{"--help"}, 25, 80, 0, "--com1"},
+      {{"--colour"}, 25, 80, 2, "unknown option '--colour'"},
+      {{"--width", "60"}, 25, 80, 2, "--width takes 80 or 40"},
+      {{"--com1"}, 25, 80, 2, "needs a value"},
+      {{"--com1", "sim"}, 24, 80, 1, "needs at least 80x25"},
+      {{"--com1", "sim"}, 25, 39, 1, "needs at least 40x25"},
+      {{"--com1", "sim", "--width", "80"}, 25, 60, 1, "needs at least 80x25"},
+      {{"--com2", "/nonexistent/ttyS9"}, 25, 80, 1, "/nonexistent/ttyS9"},
+  };
+  for (const Case& c : cases) {
+    Program p;
+    p.Start(c.args, c.rows, c.cols);
+    const int status = p.WaitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << c.args[0];
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args[0] << " " << c.cols;
+    EXPECT_NE(p.output().find(c.says), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("\x1b[?1049h"), std::string::npos) << "the screen was not taken";
+  }
+  // Terminals it cannot drive: a clear word instead of a garbled screen.
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    Program p;
+    p.SetTerm(term);
+    p.Start({"--com1", "sim"});
+    const int status = p.WaitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << term;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << term;
+    EXPECT_NE(p.output().find(std::string("TERM=") + term), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("VELTANORISK"), std::string::npos) << "no title on a terminal it cannot drive";
+  }
+}
+
+TEST(Program, FortyColumnWindowGetsTheFortyColumnScreen) {
+  Program p;
+  p.Start({"--com1", "sim"}, 25, 60);
+  // The title at the 40-column places: row 10, column 15.
+  ASSERT_TRUE(p.WaitForText("VELTANORISK")) << p.output();
+  EXPECT_NE(p.output().find("\x1b[10;15HVELTANORISK"), std::string::npos) << p.output();
+  ASSERT_EQ(kill(p.pid(), SIGHUP), 0);
+  const int status = p.WaitExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+}
+
+TEST(Program, AWindowMadeTooSmallShowsAMessageUntilItIsBigEnough) {
+  Program p;
+  p.Start({"--com1", "sim"});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  auto resize = [&](int rows, int cols) {
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);  // the kernel sends SIGWINCH
+  };
+  size_t mark = p.output().size();
+  resize(20, 70);
+  EXPECT_TRUE(p.WaitFor([&](const std::string& out) { return out.find("too small", mark) != std::string::npos; }));
+  mark = p.output().size();
+  resize(25, 80);
+  EXPECT_TRUE(p.WaitFor([&](const std::string& out) {
+    return out.find("Press any key to start", mark) != std::string::npos;
+  })) << "the screen is drawn again";
+}
+
+TEST(Program, ACrashStillGivesTheTerminalBack) {
+  Program p;
+  p.Start({"--com1", "sim"});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  const size_t mark = p.output().size();
+  ASSERT_EQ(kill(p.pid(), SIGABRT), 0);
+  const int status = p.WaitExit();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  EXPECT_NE(p.output().find("\x1b[?1049l", mark), std::string::npos);
+  struct termios after {};
+  tcgetattr(p.master(), &after);
+  EXPECT_EQ(after.c_lflag & (ISIG | ICANON | ECHO), p.before().c_lflag & (ISIG | ICANON | ECHO));
+}
+
+// Runs a shell command, returning its output.
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+// The screen as a terminal shows it, through tmux on a server of its own.
+TEST(Program, TmuxShowsTheScreenAtBothWidths) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "no tmux";
+  for (const int width : {80, 40}) {
+    Program p;  // for its folder
+    p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+    const std::string tmux = "tmux -L veltanorisk-test-" + std::to_string(getpid()) + " -f /dev/null ";
+    Shell(tmux + "new-session -d -x " + std::to_string(width) + " -y 25 -s t \"cd '" + p.folder() +
+        "' && LANG=C.UTF-8 exec '" VELTANORISK_BINARY "' --com1 sim\"");
+    auto screen = [&] { return Shell(tmux + "capture-pane -p -t t"); };
+    auto row = [&](int n) {
+      std::string s = screen();
+      for (int i = 1; i < n && s.find('\n') != std::string::npos; ++i) s.erase(0, s.find('\n') + 1);
+      return s.substr(0, s.find('\n'));
+    };
+    auto waitFor = [&](const std::string& text) {
+      const auto end = Clock::now() + kPatience;
+      while (screen().find(text) == std::string::npos) {
+        if (Clock::now() > end) return false;
+        usleep(50000);
+      }
+      return true;
+    };
+    EXPECT_TRUE(waitFor("Press any key to start")) << screen();
+    EXPECT_EQ(row(10), std::string(width == 80 ? 34 : 14, ' ') + "VELTANORISK") << width;
+    EXPECT_EQ(row(24), "Press any key to start");
+    Shell(tmux + "send-keys -t t x");
+    EXPECT_TRUE(waitFor("1KEYS")) << screen();
+    EXPECT_EQ(row(width == 80 ? 25 : 24).substr(0, 15), "1KEYS   2RECV N") << screen();
+    Shell(tmux + "kill-server");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include "platform/host/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <curses.h>
+
+#include <set>
+#include <vector>
+
+#include "platform/host/cp437.h"
+
+namespace platform::host {
+namespace {
+
+struct Recorder : CellSink {
+  struct Put {
+    int row, col;
+    Cell cell;
+  };
+  std::vector<Put> puts;
+  int cursorCalls = 0, flushes = 0;
+  int cursorRow = 0, cursorCol = 0;
+  bool cursorVisible = false;
+
+  void Put(int row, int col, Cell cell) override { puts.push_back({row, col, cell}); }
+  void Cursor(int row, int col, bool visible) override {
+    ++cursorCalls;
+    cursorRow = row;
+    cursorCol = col;
+    cursorVisible = visible;
+  }
+  void Flush() override { ++flushes; }
+  void Reset() { *this = Recorder{}; }
+};
+
+TEST(Renderer, DrawsOnlyTheCellsThatChanged) {
+  CellGrid grid(80);
+  Renderer r;
+  Recorder sink;
+  EXPECT_EQ(r.Render(grid, sink), 25 * 80);
+  EXPECT_EQ(sink.flushes, 1);
+
+  sink.Reset();
+  EXPECT_EQ(r.Render(grid, sink), 0);
+  EXPECT_EQ(sink.flushes, 0) << "an unchanged screen costs no output";
+
+  grid.SetColour(14, 1);
+  grid.Locate(12, 80);
+  grid.Write("AB");  // wraps: (12, 80) and (13, 1)
+  grid.Locate(25, 3);
+  grid.SetColour(7, 0);
+  grid.Write(" ");  // same as before: not a change
+  sink.Reset();
+  EXPECT_EQ(r.Render(grid, sink), 2);
+  ASSERT_EQ(sink.puts.size(), 2u);
+  EXPECT_EQ(sink.puts[0].row, 12);
+  EXPECT_EQ(sink.puts[0].col, 80);
+  EXPECT_EQ(sink.puts[0].cell, (Cell{'A', 0x1E}));
+  EXPECT_EQ(sink.puts[1].row, 13);
+  EXPECT_EQ(sink.puts[1].col, 1);
+  EXPECT_EQ(sink.flushes, 1);
+
+  // Scrolling a window redraws the cells of its rows that changed: B moves
+  // up, A and the old B go blank.
+  sink.Reset();
+  grid.ScrollUp(12, 13, 80, 0x07);
+  EXPECT_EQ(r.Render(grid, sink), 3);
+  for (const auto& p : sink.puts) EXPECT_TRUE(p.row == 12 || p.row == 13);
+}
+
+TEST(Renderer, CursorAndInvalidate) {
+  CellGrid grid(40);
+  Renderer r;
+  Recorder sink;
+  r.Render(grid, sink);
+
+  // Moving a visible cursor is output even with no cell changed.
+  grid.ShowCursor(true);
+  grid.Locate(5, 7);
+  sink.Reset();
+  EXPECT_EQ(r.Render(grid, sink), 0);
+  EXPECT_EQ(sink.cursorCalls, 1);
+  EXPECT_TRUE(sink.cursorVisible);
+  EXPECT_EQ(sink.cursorRow, 5);
+  EXPECT_EQ(sink.cursorCol, 7);
+  EXPECT_EQ(sink.flushes, 1);
+
+  // A hidden cursor that moves is no output.
+  grid.ShowCursor(false);
+  r.Render(grid, sink);
+  sink.Reset();
+  grid.Locate(9, 9);
+  r.Render(grid, sink);
+  EXPECT_EQ(sink.flushes, 0);
+
+  // After the host screen was lost, everything is drawn again.
+  r.Invalidate();
+  sink.Reset();
+  EXPECT_EQ(r.Render(grid, sink), 25 * 40);
+  std::set<std::pair<int, int>> cells;
+  for (const auto& p : sink.puts) cells.insert({p.row, p.col});
+  EXPECT_EQ(cells.size(), 25u * 40u);
+  EXPECT_EQ(cells.rbegin()->second, 40);
+}
+
+TEST(Renderer, PcColoursAsCursesColours) {
+  // Yellow (14) on blue (1): curses counts blue as 4 and yellow as bright 3.
+  const CursesLook sixteen = LookOf(0x1E, 256);
+  EXPECT_EQ(sixteen.foreground, COLOR_YELLOW + 8);
+  EXPECT_EQ(sixteen.background, COLOR_BLUE);
+  EXPECT_FALSE(sixteen.bold);
+  const CursesLook eight = LookOf(0x1E, 8);
+  EXPECT_EQ(eight.foreground, COLOR_YELLOW);
+  EXPECT_TRUE(eight.bold);
+  // Red (4) on cyan (3), blinking; background bit 3 is never a colour.
+  const CursesLook blink = LookOf(0x80 | 0x30 | 0x04, 16);
+  EXPECT_EQ(blink.foreground, COLOR_RED);
+  EXPECT_EQ(blink.background, COLOR_CYAN);
+  EXPECT_TRUE(blink.blink);
+  // Brown (6) is curses yellow without bold; white (7) on black.
+  EXPECT_EQ(LookOf(0x06, 8).foreground, COLOR_YELLOW);
+  EXPECT_FALSE(LookOf(0x06, 8).bold);
+  EXPECT_EQ(LookOf(0x07, 8).foreground, COLOR_WHITE);
+  EXPECT_EQ(LookOf(0x70, 8).background, COLOR_WHITE);
+}
+
+TEST(Cp437, GlyphSpotChecks) {
+  const std::vector<std::pair<int, char32_t>> cases = {
+      {0x00, U' '}, {0x20, U' '}, {0xFF, U' '},  {0x01, U'\u263A'}, {0x14, U'\u00B6'}, {0x17, U'\u21A8'},
+      {0x7F, U'\u2302'}, {0x82, U'\u00E9'}, {0x9C, U'\u00A3'}, {0x9E, U'\u20A7'}, {0xB0, U'\u2591'},
+      {0xB3, U'\u2502'}, {0xC9, U'\u2554'}, {0xCE, U'\u256C'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'},
+      {0xE6, U'\u00B5'}, {0xF9, U'\u2219'}, {0xFA, U'\u00B7'}, {0xFE, U'\u25A0'}, {'A', U'A'}, {'~', U'~'},
+  };
+  for (const auto& [code, glyph] : cases) EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(code)), glyph) << code;
+}
+
+TEST(Cp437, EveryCodeHasItsOwnGlyphExceptTheBlanks) {
+  std::set<char32_t> seen;
+  for (int code = 0; code < 256; ++code) {
+    const char32_t g = Cp437Glyph(static_cast<std::uint8_t>(code));
+    if (g == U' ') continue;
+    EXPECT_TRUE(seen.insert(g).second) << "glyph of " << code << " used twice";
+    EXPECT_TRUE(g >= 0x21 && g != 0x7F && !(g >= 0x80 && g < 0xA0)) << "control glyph at " << code;
+  }
+  EXPECT_EQ(seen.size(), 253u);
+  // Typed back: the upper half round-trips.
+  for (int code = 0x80; code < 0xFF; ++code)
+    EXPECT_EQ(Cp437CodeOf(Cp437Glyph(static_cast<std::uint8_t>(code))), code);
+  EXPECT_EQ(Cp437CodeOf(U'\u20AC'), -1);
+  EXPECT_EQ(Cp437CodeOf(U'\u263A'), -1) << "symbols of control codes are not typed";
+}
+
+TEST(Cp437, AsciiStandIns) {
+  EXPECT_EQ(Cp437Ascii('x'), 'x');
+  EXPECT_EQ(Cp437Ascii(0xC4), '-');
+  EXPECT_EQ(Cp437Ascii(0xBA), '|');
+  EXPECT_EQ(Cp437Ascii(0xC9), '+');
+  EXPECT_EQ(Cp437Ascii(0xDB), '#');
+  EXPECT_EQ(Cp437Ascii(0x00), ' ');
+  EXPECT_EQ(Cp437Ascii(0x82), '?');
+}
+
+}  // namespace
+}  // namespace platform::host
