@@ -307,5 +307,33 @@ TEST(ReceivePath, MainLoopTakesTwoBytesAPassAfterTheNewLine) {
   EXPECT_EQ(f.RowTrimmed(2), "ABCDE");
 }
 
+
+// The away text, then bytes that add nothing to the recent text: the reply
+// goes out once, not once per byte.
+TEST(ReceiveTriggers, ACodeIsActedOnOnce) {
+  Receiver r(LineMode::ASCII);
+  r.f.io.WriteFile("AWAY.MSG", "NOT HERE\r");
+  r.f.t.notAtKeys = true;
+  r.Receive("* CONNECTE");
+  const long before = r.f.io.grid().bells();
+  r.Receive(std::string("\x1b\0\x01", 3));
+  r.Receive("D");
+  EXPECT_EQ(r.f.io.grid().bells() - before, 2);  // one reply rings twice
+  EXPECT_TRUE(r.f.t.receiveFile.open);
+}
+
+TEST(ReceiveTriggers, AnEmptyCodeNeverMatches) {
+  Receiver r(LineMode::ASCII, [](Settings& s) {
+    s.awayTrigger = "";
+    s.selcalEnd = "";
+    s.groupSelcalEnd = "";
+  });
+  r.f.t.notAtKeys = true;
+  const long before = r.f.io.grid().bells();
+  r.Receive("ABC");
+  EXPECT_EQ(r.f.io.grid().bells(), before);
+  EXPECT_FALSE(r.f.t.receiveFile.open);
+}
+
 }  // namespace
 }  // namespace rtty
