@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/receive_file.h"
 #include "fixture.h"
 
 namespace rtty {
@@ -211,6 +212,45 @@ TEST(ReceivePath, MarsBellStillSoundsOnReceive) {
   EXPECT_EQ(r.f.io.grid().bells() - before, 1);
 }
 
+TEST(ReceiveCopies, CrLfAndCrCrLfGiveThePrinterOneLineEnd) {
+  for (const char* bytes : {"AB\r\nC", "AB\r\r\nC", "AB\rC"}) {
+    SCOPED_TRACE(bytes);
+    Receiver r(LineMode::ASCII);
+    TogglePrinterCopy(r.f.t);
+    r.Receive(bytes);
+    EXPECT_EQ(r.f.io.printerOutput(), "AB\r\nC");
+  }
+}
+
+// The receive file named at the prompt, without compression.
+void OpenFile(Receiver& r) {
+  r.f.io.TypeKeys("RX.TXT\rN\r");
+  ToggleReceiveFile(r.f.t);
+  ASSERT_TRUE(r.f.t.receiveFile.open);
+}
+
+TEST(ReceiveCopies, MarsFilesABaudotBellAsAt) {
+  const struct {
+    LineMode mode;
+    std::string bytes;
+    std::string filed;
+  } cases[] = {
+      {LineMode::BAUDOT, Codes({kFigs, 5, kLtrs, 1}), "@E"},
+      {LineMode::ASCII, "\aE", "\aE"},
+  };
+  for (const auto& c : cases) {
+    Receiver r(c.mode, [](Settings& s) { s.marsMode = true; });
+    OpenFile(r);
+    TogglePrinterCopy(r.f.t);
+    const long before = r.f.io.grid().bells();
+    r.Receive(c.bytes);
+    ToggleReceiveFile(r.f.t);
+    EXPECT_EQ(r.f.io.ReadFile("RX.TXT").substr(0, 2), c.filed);
+    EXPECT_EQ(r.f.io.printerOutput(), "E");  // the printer had the bell itself and drops it
+    EXPECT_EQ(r.f.io.grid().bells() - before, 1);
+  }
+}
+
 TEST(ReceivePath, PacketBackspaceMovesWithoutErasing) {
   Receiver r(LineMode::ASCII, [](Settings& s) { s.packetMode = true; });
   r.Receive("ABC\b\bX");
@@ -305,6 +345,34 @@ TEST(ReceivePath, MainLoopTakesTwoBytesAPassAfterTheNewLine) {
   EXPECT_EQ(f.RowTrimmed(2), "AB");
   f.Passes(2);
   EXPECT_EQ(f.RowTrimmed(2), "ABCDE");
+}
+
+
+// The away text, then bytes that add nothing to the recent text: the reply
+// goes out once, not once per byte.
+TEST(ReceiveTriggers, ACodeIsActedOnOnce) {
+  Receiver r(LineMode::ASCII);
+  r.f.io.WriteFile("AWAY.MSG", "NOT HERE\r");
+  r.f.t.notAtKeys = true;
+  r.Receive("* CONNECTE");
+  const long before = r.f.io.grid().bells();
+  r.Receive(std::string("\x1b\0\x01", 3));
+  r.Receive("D");
+  EXPECT_EQ(r.f.io.grid().bells() - before, 2);  // one reply rings twice
+  EXPECT_TRUE(r.f.t.receiveFile.open);
+}
+
+TEST(ReceiveTriggers, AnEmptyCodeNeverMatches) {
+  Receiver r(LineMode::ASCII, [](Settings& s) {
+    s.awayTrigger = "";
+    s.selcalEnd = "";
+    s.groupSelcalEnd = "";
+  });
+  r.f.t.notAtKeys = true;
+  const long before = r.f.io.grid().bells();
+  r.Receive("ABC");
+  EXPECT_EQ(r.f.io.grid().bells(), before);
+  EXPECT_FALSE(r.f.t.receiveFile.open);
 }
 
 }  // namespace
