@@ -1,141 +1,22 @@
 // The whole program on a pseudo-terminal, in a folder of its own.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "host/program_harness.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// Bounds on waiting for the program; generous, never a measure of speed.
-constexpr auto kPatience = std::chrono::seconds(20);
-
-class Program {
- public:
-  Program() {
-    std::string pattern = (fs::temp_directory_path() / "veltanorisk-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
-  }
-
-  const std::string& folder() const { return folder_; }
-  void SetTerm(std::string term) { term_ = std::move(term); }
-  void WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream(fs::path(folder_) / name, std::ios::binary) << text;
-  }
-
-  // Start the binary with args on a terminal of rows x cols.
-  void Start(const std::vector<std::string>& args, int rows = 25, int cols = 80) {
-    struct winsize ws {};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(cols);
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      if (chdir(folder_.c_str()) != 0) _exit(120);
-      setenv("TERM", term_.c_str(), 1);
-      setenv("LANG", "C.UTF-8", 1);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(VELTANORISK_BINARY));
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(VELTANORISK_BINARY, argv.data());
-      _exit(121);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    // What the terminal was like before the program took it.
-    tcgetattr(master_, &before_);
-  }
-
-  void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
-
-  // Read output until seen(output) holds, the program ends or patience runs out.
-  bool WaitFor(const std::function<bool(const std::string&)>& seen) {
-    const auto end = Clock::now() + kPatience;
-    while (!seen(output_)) {
-      if (Clock::now() > end || !ReadSome(100)) return seen(output_);
-    }
-    return true;
-  }
-  bool WaitForText(const std::string& text) {
-    return WaitFor([&](const std::string& out) { return out.find(text) != std::string::npos; });
-  }
-
-  // Still running after reading for a moment.
-  bool RunningAfter(int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) ReadSome(20);
-    return waitpid(pid_, nullptr, WNOHANG) == 0;
-  }
-
-  // Wait for the end; the wait status, or -1 when it did not end.
-  int WaitExit() {
-    const auto end = Clock::now() + kPatience;
-    for (;;) {
-      int status = 0;
-      const pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        pid_ = -1;
-        while (ReadSome(50)) {
-        }
-        return status;
-      }
-      if (Clock::now() > end) return -1;
-      ReadSome(20);
-    }
-  }
-
-  pid_t pid() const { return pid_; }
-  int master() const { return master_; }
-  const std::string& output() const { return output_; }
-  const struct termios& before() const { return before_; }
-
- private:
-  // False once the terminal has no writer left.
-  bool ReadSome(int ms) {
-    struct pollfd p {master_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return true;
-    char buf[4096];
-    const ssize_t n = read(master_, buf, sizeof buf);
-    if (n > 0) {
-      output_.append(buf, static_cast<size_t>(n));
-      return true;
-    }
-    return n < 0 && (errno == EAGAIN || errno == EINTR);
-  }
-
-  std::string folder_;
-  std::string term_ = "xterm";
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string output_;
-  struct termios before_ {};
-};
+using rtty::testing::Clock;
+using rtty::testing::kPatience;
+using rtty::testing::Program;
 
 std::string DateText(std::time_t t) {
   std::tm tm{};

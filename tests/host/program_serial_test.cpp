@@ -1,0 +1,136 @@
+// The whole program with a pseudo-terminal as its serial device. The test
+// holds the far end (the master) and its own descriptor of the device, to
+// read back what the terminal programmed. A pseudo-terminal keeps the stop
+// bits, stick parity and the exact speed, but always runs 8 bits without
+// parity and has no modem lines, which the terminal must live with.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "host/program_harness.h"
+#include "platform/host/termios_map.h"
+
+namespace {
+
+using platform::host::DeviceReadBack;
+using rtty::testing::Clock;
+using rtty::testing::kPatience;
+using rtty::testing::Program;
+
+// The speed field of c_cflag and its "speed in c_ospeed" value, as the
+// kernel numbers them (glibc's termios.h does not carry BOTHER).
+constexpr std::uint32_t kSpeedField = 0010017;
+constexpr std::uint32_t kBother = 0010000;
+
+// The serial side: a pseudo-terminal pair kept out of the program's
+// inheritance, so only the device path reaches it.
+struct Line {
+  int master = -1;
+  int slave = -1;
+  std::string path;
+
+  Line() {
+    char name[128] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    path = name;
+  }
+  ~Line() {
+    close(master);
+    close(slave);
+  }
+
+  DeviceReadBack Settings() const {
+    DeviceReadBack rb;
+    EXPECT_EQ(platform::host::ReadLineSettings(slave, rb), 0);
+    return rb;
+  }
+  // Wait (keeping the program's screen read) until the device's settings
+  // satisfy want; the last settings read.
+  DeviceReadBack SettingsWhen(Program& p, const std::function<bool(const DeviceReadBack&)>& want) const {
+    const auto end = Clock::now() + kPatience;
+    DeviceReadBack rb = Settings();
+    while (!want(rb) && Clock::now() < end) {
+      p.RunningAfter(50);
+      rb = Settings();
+    }
+    return rb;
+  }
+  // What the terminal sent, waiting until count bytes came.
+  std::string Receive(Program& p, std::size_t count) const {
+    std::string got;
+    const auto end = Clock::now() + kPatience;
+    while (got.size() < count && Clock::now() < end) {
+      char buf[256];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0)
+        got.append(buf, static_cast<std::size_t>(n));
+      else
+        p.RunningAfter(20);
+    }
+    return got;
+  }
+  void Send(const std::string& bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+};
+
+TEST(ProgramSerial, RunsThePseudoTerminalLineInBothModes) {
+  Line line;
+  Program p;
+  p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+  p.Start({"--com1", line.path});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  ASSERT_TRUE(p.WaitForText("BAUDOT")) << "no key labels";
+
+  // BAUDOT: 5 bits and 1.5 stop bits (CSTOPB); the pseudo-terminal forces
+  // the 8 bits, but keeps the stop bits and the exact 46 baud.
+  DeviceReadBack rb = line.SettingsWhen(p, [](const DeviceReadBack& s) { return s.outputSpeed == 46; });
+  EXPECT_EQ(rb.outputSpeed, 46u);
+  EXPECT_EQ(rb.inputSpeed, 46u);
+  EXPECT_EQ(rb.cflag & kSpeedField, kBother);
+  EXPECT_TRUE(rb.cflag & platform::host::kCstopb);
+  EXPECT_FALSE(rb.cflag & platform::host::kCmspar);
+
+  // No modem lines here: the terminal says so once and carries on.
+  EXPECT_TRUE(p.WaitForText("COM1: NO MODEM LINES")) << p.output();
+
+  // A letter typed while receiving goes out once F2 keys up, after the
+  // letters shift the first character always gets: E is code 1.
+  p.Send("e");
+  p.Send("\x1bOQ");
+  EXPECT_EQ(line.Receive(p, 2).substr(0, 2), std::string("\x1f\x01", 2));
+  ASSERT_TRUE(p.WaitForText("XMIT"));
+  p.Send("\x1bOQ");  // back to receive
+  ASSERT_TRUE(p.RunningAfter(300));
+
+  // F8: ASCII with stick parity (CMSPAR) at 110 baud.
+  p.Send("\x1b[19~");
+  rb = line.SettingsWhen(p, [](const DeviceReadBack& s) { return s.outputSpeed == 110; });
+  EXPECT_EQ(rb.outputSpeed, 110u);
+  EXPECT_EQ(rb.cflag & kSpeedField, kBother);
+  EXPECT_TRUE(rb.cflag & platform::host::kCmspar);
+  EXPECT_TRUE(rb.cflag & platform::host::kCstopb);
+
+  // What the far end sends shows in the receive window.
+  line.Send("QTH IS OSLO\r\n");
+  EXPECT_TRUE(p.WaitForText("QTH IS OSLO")) << p.output();
+
+  EXPECT_TRUE(p.RunningAfter(200));
+  const std::string& out = p.output();
+  const std::string notice = "NO MODEM LINES";
+  EXPECT_EQ(out.find(notice), out.rfind(notice)) << "the notice came more than once";
+}
+
+}  // namespace
