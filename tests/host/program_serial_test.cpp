@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -131,6 +133,12 @@ TEST(ProgramSerial, RunsThePseudoTerminalLineInBothModes) {
   const std::string& out = p.output();
   const std::string notice = "NO MODEM LINES";
   EXPECT_EQ(out.find(notice), out.rfind(notice)) << "the notice came more than once";
+
+  // A clean end lets the device (and its lock file) go.
+  ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
+  const int status = p.WaitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 }
 
 }  // namespace
