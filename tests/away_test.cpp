@@ -30,10 +30,7 @@ struct AwayFixture : TerminalFixture {
   }
   // Every character entered into the transmit buffer so far.
   std::string Entered() {
-    std::string out;
-    for (int i = t.buffer.readIndex; i != t.buffer.writeIndex; i = (i + 1) % kBufferSlots)
-      out.push_back(static_cast<char>(t.buffer.codes[static_cast<size_t>(i)]));
-    return out;
+    return UnsentText();
   }
 };
 

@@ -27,11 +27,7 @@ class BufferManagementTest : public ::testing::Test {
   }
 
   std::string Unsent() {
-    std::string s;
-    const TransmitBuffer& b = f.t.buffer;
-    for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots)
-      s.push_back(static_cast<char>(b.codes[static_cast<size_t>(i)]));
-    return s;
+    return f.UnsentText();
   }
 
   void Alt(std::uint8_t scan) {

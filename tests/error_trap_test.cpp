@@ -65,12 +65,15 @@ TEST(ErrorTrap, BeforeItIsOnEveryErrorOnlySetsTheFlag) {
   EXPECT_FALSE(f.t.screen.messageShown);
 }
 
-TEST(ErrorTrap, RetriedOperationsAreMadeAgain) {
+TEST(ErrorTrap, RetriedOperationsAreMadeAgainButNotForever) {
   TerminalFixture f;
   f.Start();
   int calls = 0;
   EXPECT_TRUE(Trapped(f.t, [&] { return ++calls < 3 ? platform::kErrDeviceIo : 0; }));
   EXPECT_EQ(calls, 3);
+  calls = 0;
+  EXPECT_THROW(Trapped(f.t, [&] { return ++calls, platform::kErrDeviceIo; }), ProgramEnd);
+  EXPECT_EQ(calls, kMaxRetries + 1);
 }
 
 TEST(AskQuit, AnythingButYGoesOn) {

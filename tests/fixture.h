@@ -51,6 +51,14 @@ class TerminalFixture {
   }
 
   std::string Row(int row) { return io.grid().RowText(row); }
+  // The unsent entries of the transmit buffer, oldest first.
+  std::string UnsentText() const {
+    std::string text;
+    const TransmitBuffer& b = t.buffer;
+    for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots)
+      text.push_back(static_cast<char>(b.codes[static_cast<size_t>(i)]));
+    return text;
+  }
   // The row without trailing blanks.
   std::string RowTrimmed(int row) {
     std::string s = Row(row);

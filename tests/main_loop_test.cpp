@@ -55,10 +55,7 @@ TEST(AltKeys, TypingWaitsBehindTheInsertQueueInOrder) {
   f.Passes(2);
   EXPECT_EQ(f.t.KeyHoldQueue, "");
   EXPECT_FALSE(f.t.insertQueue.active);
-  std::string entered;
-  for (int i = f.t.buffer.readIndex; i != f.t.buffer.writeIndex; i = (i + 1) % kBufferSlots)
-    entered.push_back(static_cast<char>(f.t.buffer.codes[static_cast<size_t>(i)]));
-  EXPECT_EQ(entered, "\x03" "Xab");
+  EXPECT_EQ(f.UnsentText(), "\x03" "Xab");
 }
 
 TEST(AltKeys, TogglesAndMessages) {

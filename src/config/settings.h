@@ -1,7 +1,7 @@
 // Every run-time choice of the terminal, with its built-in default.
 //
 // SetDefaults fills the record; the parameter file then changes fields by
-// keyword. Fields keep the names of the behaviour documents; the comments
+// keyword. Fields keep the names the rest of the terminal uses; the comments
 // name the parameter-file keyword that sets each one.
 #pragma once
 

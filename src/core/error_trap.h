@@ -15,15 +15,22 @@ enum class TrapAction { Retry, GoOn };
 
 // Decide on an error; a fatal stop throws ProgramEnd.
 TrapAction ErrorTrap(Terminal& t, int error);
+// Throw the ProgramEnd of a fatal stop for an error number.
+[[noreturn]] void FatalStop(Terminal& t, int error);
 
-// Run op (returning an error number) under the trap; true when it succeeded.
+// How often a retried device error is tried again before it is fatal.
+inline constexpr int kMaxRetries = 100;
+
+// Run op (returning an error number) under the trap; true when it
+// succeeded, false when the trap said to go on after it. A device error
+// that is still there after kMaxRetries tries stops the program.
 template <class Op>
 bool Trapped(Terminal& t, Op&& op) {
   for (int tries = 0;; ++tries) {
     const int error = op();
     if (error == 0) return true;
     if (ErrorTrap(t, error) == TrapAction::GoOn) return false;
-    if (tries > 1000) return false;  // a retried device that never recovers
+    if (tries >= kMaxRetries) FatalStop(t, error);
   }
 }
 
@@ -32,7 +39,4 @@ void RequestRestart(Terminal& t);
 // Close every file and device, the receive file as for quitting, and drop
 // the keying lines. Safe to call more than once.
 void CloseEverything(Terminal& t);
-// Throw the ProgramEnd of a fatal stop for an error number.
-[[noreturn]] void FatalStop(Terminal& t, int error);
-
 }  // namespace rtty
