@@ -55,10 +55,8 @@ bool ItemReader::Next(std::string& item) {
   }
   if (pos_ >= n) return false;
 
-  if (bytes_[pos_] == '"') {
-    // Quoted: commas and blanks belong to the item. A line end closes it as
-    // well, so a forgotten quote cannot swallow the lines after it.
-    ++pos_;
+  // Take characters into the item up to a stop, the length cap or the end.
+  auto collect = [&](auto isStop) {
     afterLf = false;
     while (pos_ < n && item.size() < kMaxItemLength) {
       const char c = bytes_[pos_];
@@ -66,10 +64,17 @@ bool ItemReader::Next(std::string& item) {
         ++pos_;
         continue;
       }
-      if (c == '"' || c == '\r') break;
+      if (isStop(c)) break;
       item.push_back(c);
       ++pos_;
     }
+  };
+
+  if (bytes_[pos_] == '"') {
+    // Quoted: commas and blanks belong to the item. A line end closes it as
+    // well, so a forgotten quote cannot swallow the lines after it.
+    ++pos_;
+    collect([](char c) { return c == '"' || c == '\r'; });
     if (pos_ < n && bytes_[pos_] == '"') {
       ++pos_;
       // Whatever follows the closing quote up to the separator is not read.
@@ -85,17 +90,7 @@ bool ItemReader::Next(std::string& item) {
     return true;
   }
 
-  afterLf = false;
-  while (pos_ < n && item.size() < kMaxItemLength) {
-    const char c = bytes_[pos_];
-    if (dropped(c)) {
-      ++pos_;
-      continue;
-    }
-    if (c == ',' || c == '\r') break;
-    item.push_back(c);
-    ++pos_;
-  }
+  collect([](char c) { return c == ',' || c == '\r'; });
   // A full item ends where it is; what follows starts the next one, unless
   // it is the separator itself.
   if (pos_ < n && (bytes_[pos_] == ',' || (bytes_[pos_] == '\r' && !afterLf))) SkipTerminator();
