@@ -265,13 +265,7 @@ void KeyDecoder::CsiFinal(char final) {
     Emit(Key::Extended(kBackTab));
     return;
   }
-  int function = 0;
-  const int scan = LetterKey(final, function);
-  if (function) {
-    FunctionKey(function, modifiers);
-  } else if (scan > 0) {
-    Emit(Key::Extended(static_cast<std::uint8_t>(scan)));
-  }
+  LetterFinal(final, modifiers);
 }
 
 void KeyDecoder::Ss3Final(char final) {
@@ -283,6 +277,10 @@ void KeyDecoder::Ss3Final(char final) {
     if (m > 1 && m < 64) modifiers = m - 1;
   }
   if (alt_) modifiers |= kAlt;
+  LetterFinal(final, modifiers);
+}
+
+void KeyDecoder::LetterFinal(char final, int modifiers) {
   int function = 0;
   const int scan = LetterKey(final, function);
   if (function) {

@@ -50,6 +50,8 @@ class KeyDecoder {
   void AltKey(std::uint8_t byte);
   void CsiFinal(char final);
   void Ss3Final(char final);
+  // A final letter of CSI or SS3: a cursor/editing key or F1-F4.
+  void LetterFinal(char final, int modifiers);
   void FunctionKey(int n, int modifiers);
   void Emit(Key k) { keys_.push_back(k); }
 
