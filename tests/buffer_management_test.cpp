@@ -108,6 +108,21 @@ TEST_F(BufferManagementTest, SwapDuringAFileSavesWhatWasReadAndDropsTheRest) {
   EXPECT_EQ(Drain(), "abc");
 }
 
+TEST_F(BufferManagementTest, SwapOutWhileTheSavedTextIsComingBackKeepsAllOfIt) {
+  Put("CQ CQ DE N0CALL");
+  Alt(kAltT);
+  Alt(kAltT);  // swap-in: the text comes back one byte per pass
+  ASSERT_TRUE(f.t.transmitFile.active);
+  for (int i = 0; i < 5; ++i) Put(std::string(1, static_cast<char>(NextTransmitFileByte(f.t))));
+  // A second swap-out before the file has been read to its end replaces
+  // the very file the rest still waits in.
+  SwapTransmitBuffer(f.t);
+  EXPECT_TRUE(f.t.swapped);
+  EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), "CQ CQ DE N0CALL\x1A");
+  SwapTransmitBuffer(f.t);
+  EXPECT_EQ(Drain(), "CQ CQ DE N0CALL");
+}
+
 TEST_F(BufferManagementTest, ATypedCtrlZEndsTheSavedTextWhenItIsReadBack) {
   Put(std::string("ab\x1A" "cd", 5));
   Alt(kAltT);

@@ -1,6 +1,7 @@
 #include "commands/buffer_management.h"
 
 #include <cstdint>
+#include <string>
 
 #include "commands/transmit_file.h"
 #include "core/error_trap.h"
@@ -31,14 +32,29 @@ bool SaveUnsentText(Terminal& t, int handle) {
   return true;
 }
 
+// What is still unread of TXBUFFER.RTY while it is coming back: the new
+// swap-out replaces that file, so the rest has to go into it again.
+std::string UnreadSavedText(Terminal& t) {
+  std::string rest;
+  const TransmitFile& f = t.transmitFile;
+  if (!f.active || !f.handle || f.name != kSwapFileName) return rest;
+  std::uint8_t byte = 0;
+  while (rest.size() < static_cast<size_t>(kBufferSlots) && t.io->FileRead(f.handle, byte) == platform::kOk &&
+         byte != 26)
+    rest.push_back(static_cast<char>(byte));
+  return rest;
+}
+
 void SwapOut(Terminal& t) {
+  const std::string rest = UnreadSavedText(t);
   if (t.transmitFile.active) DropTransmitFiles(t);
   t.FileOpenFailed = false;
   int handle = 0;
   // No file, no swap: the text stays in the buffer rather than be lost.
   if (!Trapped(t, [&] { return t.io->FileOpen(kSwapFileName, platform::FileMode::Output, handle); })) return;
   t.transmitFile.handle = handle;
-  const bool saved = SaveUnsentText(t, handle);
+  const bool saved = SaveUnsentText(t, handle) &&
+                     (rest.empty() || Trapped(t, [&] { return t.io->FileWrite(handle, rest); }));
   CloseTransmitChannel(t);  // adds the byte 26
   // A write that failed part way (a full disk) keeps the buffer too.
   if (!saved) return;
