@@ -195,9 +195,19 @@ TEST(Program, TmuxShowsTheScreenAtBothWidths) {
   for (const int width : {80, 40}) {
     Program p;  // for its folder
     p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
-    const std::string tmux = "tmux -L veltanorisk-test-" + std::to_string(getpid()) + " -f /dev/null ";
-    Shell(tmux + "new-session -d -x " + std::to_string(width) + " -y 25 -s t \"cd '" + p.folder() +
-        "' && LANG=C.UTF-8 exec '" VELTANORISK_BINARY "' --com1 sim\"");
+    // A server of its own for each width: a server that is still going away
+    // after kill-server would take the next session down with it.
+    const std::string tmux = "tmux -L veltanorisk-test-" + std::to_string(getpid()) + "-" + std::to_string(width) +
+                             " -f /dev/null ";
+    const std::string start = tmux + "new-session -d -x " + std::to_string(width) + " -y 25 -s t \"cd '" +
+                              p.folder() + "' && LANG=C.UTF-8 exec '" VELTANORISK_BINARY "' --com1 sim\"";
+    // A tmux server now and then dies while it starts on a loaded machine;
+    // that is tmux's trouble, not the terminal's, so it gets a second go.
+    for (int tries = 0; tries < 3; ++tries) {
+      Shell(start);
+      if (!Shell(tmux + "has-session -t t 2>/dev/null && echo up").empty()) break;
+      usleep(200000);
+    }
     auto screen = [&] { return Shell(tmux + "capture-pane -p -t t"); };
     auto row = [&](int n) {
       std::string s = screen();
