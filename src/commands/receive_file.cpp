@@ -4,6 +4,7 @@
 
 #include "core/error_trap.h"
 #include "core/terminal.h"
+#include "line/character_codes.h"
 #include "screen/display.h"
 #include "screen/prompt.h"
 
@@ -11,9 +12,6 @@ namespace rtty {
 
 namespace {
 
-constexpr int kLf = 10;
-constexpr int kCr = 13;
-constexpr int kBell = 7;
 constexpr int kFormFeed = 12;
 constexpr int kGroupMark = 255;  // opens a group: 255, count, character
 constexpr int kLongestGroup = 255;

@@ -3,13 +3,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "line/character_codes.h"
+
 namespace rtty {
 
 namespace {
-
-constexpr int kBel = 7;
-constexpr int kLf = 10;
-constexpr int kCr = 13;
 
 // One Baudot code and what it shows in each case. Letters are ITA2; the
 // figures case is ITA2 but for the eight rows marked, where the American
@@ -27,7 +25,7 @@ constexpr BaudotRow kBaudot[32] = {
     {0x02,   kLf,       kLf},
     {0x03,   'A',       '-'},
     {0x04,   ' ',       ' '},
-    {0x05,   'S',       kBel},       // differs
+    {0x05,   'S',       kBell},      // differs
     {0x06,   'I',       '8'},
     {0x07,   'U',       '7'},
     {0x08,   kCr,       kCr},
@@ -67,7 +65,7 @@ struct EncodeRow {
 
 constexpr EncodeRow kEncodeExtras[] = {
     // character  entry
-    {kBel,        0x85},  // figures-case code 5
+    {kBell,       0x85},  // figures-case code 5
     {kLf,         0xC2},  // code 2, either case
     {kCr,         0xC8},  // code 8, either case
     {FigsChar,    0x9B},  // FIGS
@@ -93,7 +91,7 @@ constexpr EuroFigure kEuroFigures[] = {
     // code  figure     key
     {5,      '\''},     // S
     {9,      '#'},      // D
-    {11,     kBel},     // J
+    {11,     kBell},    // J
     {13,     '['},      // F
     {17,     '+'},      // Z
     {20,     '!'},      // H
@@ -108,7 +106,7 @@ constexpr EncodeRow kEuroEncode[] = {
     {'$',         EitherCase},
     {'&',         EitherCase},
     {';',         EitherCase},
-    {kBel,        0x8B},        // figures J
+    {kBell,       0x8B},        // figures J
     {'!',         0x94},        // figures H
     {'#',         0x89},        // figures D
     {'\'',        0x85},        // figures S

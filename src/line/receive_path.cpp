@@ -3,6 +3,7 @@
 #include "commands/away.h"
 #include "commands/receive_file.h"
 #include "core/terminal.h"
+#include "line/character_codes.h"
 #include "line/serial_line.h"
 #include "screen/display.h"
 
@@ -10,10 +11,6 @@ namespace rtty {
 
 namespace {
 
-constexpr int kBell = 7;
-constexpr int kBackspace = 8;
-constexpr int kLf = 10;
-constexpr int kCr = 13;
 constexpr int kBaudotBlank = 0;
 constexpr int kBaudotSpace = 4;
 constexpr std::size_t kRecentLength = 10;

@@ -6,6 +6,7 @@
 #include "clock/status_clock.h"
 #include "commands/canned_messages.h"
 #include "core/terminal.h"
+#include "line/character_codes.h"
 #include "line/code_tables.h"
 #include "line/receive_path.h"
 #include "line/serial_line.h"
@@ -15,10 +16,6 @@ namespace rtty {
 
 namespace {
 
-constexpr int kBel = 7;
-constexpr int kBackspace = 8;
-constexpr int kLineFeed = 10;
-constexpr int kReturn = 13;
 constexpr int kCtrlR = 18;
 constexpr int kCtrlS = 19;
 constexpr int kBareLineFeed = 20;   // Ctrl-T
@@ -68,11 +65,11 @@ void PutEntry(Terminal& t, int k, int glyph) {
   TransmitBuffer& b = t.buffer;
   const ScreenLayout& l = t.layout;
   const int under = CellChar(t, b.cursorRow, b.cursorColumn);
-  if (k == kBel) {
+  if (k == kBell) {
     // The bell leaves the cell's character alone; only the cursor comes off.
     t.io->Bell();
     DrawAtCursor(t, under, l.transmit.text);
-  } else if (k == kLineFeed || k == kBareLineFeed) {
+  } else if (k == kLf || k == kBareLineFeed) {
     // A line feed over text must not hide the text.
     DrawAtCursor(t, under == ' ' ? kLineFeedGlyph : under, l.transmit.text);
   } else {
@@ -80,11 +77,11 @@ void PutEntry(Terminal& t, int k, int glyph) {
   }
 
   b.columns[Slot(b.writeIndex)] = static_cast<std::int16_t>(
-      k == kLineFeed ? kMarkLineFeed : k == kBareLineFeed ? kMarkBareLineFeed : b.cursorColumn);
+      k == kLf ? kMarkLineFeed : k == kBareLineFeed ? kMarkBareLineFeed : b.cursorColumn);
 
-  if (k == kReturn || k == kBareReturn) {
+  if (k == kCr || k == kBareReturn) {
     b.cursorColumn = 1;
-  } else if (k == kLineFeed || k == kBareLineFeed) {
+  } else if (k == kLf || k == kBareLineFeed) {
     ++b.cursorRow;
   } else if (b.cursorColumn >= l.width - 1) {
     b.cursorColumn = 1;
@@ -93,7 +90,7 @@ void PutEntry(Terminal& t, int k, int glyph) {
     ++b.cursorColumn;
   }
 
-  Store(b, k == kBareLineFeed ? kLineFeed : k == kBareReturn ? kReturn : k, k);
+  Store(b, k == kBareLineFeed ? kLf : k == kBareReturn ? kCr : k, k);
 }
 
 // From the CR/LF rule on: draw and store, the automatic line feed, the
@@ -105,25 +102,25 @@ void EnterFromLineRules(Terminal& t, int k) {
   const ScreenLayout& l = t.layout;
   for (;;) {
     int glyph = k;
-    if (k == kReturn || k == kLineFeed) {
+    if (k == kCr || k == kLf) {
       if (b.previousCode == kBareLineFeed || b.previousCode == kBareReturn) return;
       glyph = k + 10;
     }
     // A CR always brings its LF, so it needs two slots. Whatever does not
     // fit is refused before anything is drawn: unsent text is never
     // overwritten and the window shows exactly what the ring holds.
-    if (!HasRoom(b, k == kReturn ? 2 : 1)) return;
+    if (!HasRoom(b, k == kCr ? 2 : 1)) return;
     PutEntry(t, k, glyph);
 
-    if (k == kReturn) {
+    if (k == kCr) {
       // The automatic line feed moves the carriage but is not drawn.
       b.swallowLineFeed = true;
       b.columns[Slot(b.writeIndex)] = kMarkLineFeed;
       ++b.cursorRow;
-      Store(b, kLineFeed, kLineFeed);
+      Store(b, kLf, kLf);
     } else if (k == kApostrophe && s.apostropheBell && HasRoom(b, 1)) {
       b.swallowBell = true;
-      PutEntry(t, kBel, kBel);
+      PutEntry(t, kBell, kBell);
     }
 
     if (b.cursorRow > l.transmitBottom) {
@@ -136,7 +133,7 @@ void EnterFromLineRules(Terminal& t, int k) {
     // Column 1 is where every automatic line feed leaves the carriage, so
     // a line length of 0 would return for ever: it means no automatic CR.
     if (!s.autoCr || s.autoCrColumn <= 1 || b.cursorColumn != s.autoCrColumn) return;
-    k = kReturn;
+    k = kCr;
   }
 }
 
@@ -151,18 +148,18 @@ void RedrawLine(Terminal& t, int d) {
     if (mark >= 1 && mark <= lastColumn) b.cursorColumn = mark;
     const int code = b.codes[Slot(i)];
     // A redraw never rings: the bell sounded when the BEL was entered.
-    if (code != kLineFeed && code != kBel && b.cursorColumn >= 1 && b.cursorColumn <= lastColumn)
-      DrawAtCursor(t, code == kReturn ? kReturnGlyph : code, l.transmit.text);
+    if (code != kLf && code != kBell && b.cursorColumn >= 1 && b.cursorColumn <= lastColumn)
+      DrawAtCursor(t, code == kCr ? kReturnGlyph : code, l.transmit.text);
     if (i == b.readIndex) return;
     i = Prev(i);
     const int before = b.codes[Slot(i)];
-    if (before == kLineFeed || before == kReturn || b.columns[Slot(i)] == lastColumn) return;
+    if (before == kLf || before == kCr || b.columns[Slot(i)] == lastColumn) return;
   }
 }
 
 void SetPreviousCodeFromBuffer(TransmitBuffer& b) {
   const int code = b.codes[Slot(Prev(b.writeIndex))];
-  b.previousCode = code == kReturn ? kBareReturn : code;
+  b.previousCode = code == kCr ? kBareReturn : code;
 }
 
 // Take back the last unsent entry and put the window back as it was.
@@ -208,7 +205,7 @@ void Backspace(Terminal& t) {
       DrawAtCursor(t, CellChar(t, b.cursorRow, b.cursorColumn), text);
     } else {
       DrawAtCursor(t, ' ', text);
-      if (b.codes[Slot(d)] == kReturn) {
+      if (b.codes[Slot(d)] == kCr) {
         b.columns[Slot(old)] = kMarkNone;
         bareReturn = true;
       }
@@ -273,7 +270,7 @@ void Send(Terminal& t, int c, bool echo) {
     }
 
     if (step == Step::Write) {
-      if (c == kLineFeed && s.suppressLineFeed) {
+      if (c == kLf && s.suppressLineFeed) {
         step = Step::Done;
       } else {
         Write(t, byte);
@@ -304,9 +301,9 @@ void Send(Terminal& t, int c, bool echo) {
     }
 
     if (step == Step::LineEnds) {
-      if (c == kReturn && !s.packetMode) {
+      if (c == kCr && !s.packetMode) {
         Write(t, byte);
-      } else if (c == kLineFeed && baudot && !s.marsMode) {
+      } else if (c == kLf && baudot && !s.marsMode) {
         Write(t, kCodeLtrs);
         b.shift = ShiftSent::Letters;
       }
@@ -346,7 +343,7 @@ void EnterCharacter(Terminal& t, int c) {
       }
       run.state = RepeatRun::State::Active;
       run.code = k;
-      run.glyph = k == kReturn ? kReturnGlyph : k;
+      run.glyph = k == kCr ? kReturnGlyph : k;
       return;
     case RepeatRun::State::AwaitCount:
       run.remaining = k;
@@ -358,20 +355,20 @@ void EnterCharacter(Terminal& t, int c) {
 
   if (b.swallowLineFeed) {
     b.swallowLineFeed = false;
-    if (k == kLineFeed) {
-      b.previousCode = kLineFeed;
+    if (k == kLf) {
+      b.previousCode = kLf;
       return;
     }
   }
   // Enter on an empty line gives a blank line of one line feed.
-  if (k == kReturn && (s.marsMode || s.blankLineLf) && b.cursorColumn == 1) {
-    k = kLineFeed;
+  if (k == kCr && (s.marsMode || s.blankLineLf) && b.cursorColumn == 1) {
+    k = kLf;
     b.swallowLineFeed = true;
   }
   if (b.swallowBell) {
     b.swallowBell = false;
-    if (k == kBel) {
-      b.previousCode = kBel;
+    if (k == kBell) {
+      b.previousCode = kBell;
       return;
     }
   }
