@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/termios_map.h"
 #include "platform/host/uart_port.h"
 
 namespace platform::host {
@@ -69,6 +70,7 @@ class DevicePort final : public UartPort {
 
   std::string path_;
   std::string lockFile_;
+  LineSettings asked_;  // what the UART is programmed to
   int fd_;
   bool modemLines_ = true;
   bool modemNoticeGiven_ = false;
