@@ -1,4 +1,5 @@
-// Host entry: options, the serial channels, the screen, then the terminal.
+// Host entry: options, the serial channels, the screen, then the terminal;
+// or one of the tasks that need no terminal (--new-station, --adif).
 //
 // The command line is read by ParseCommandLine; the words that are not
 // options are the command tail, joined by single blanks with a leading
@@ -7,19 +8,25 @@
 // ends, the host terminal is given back before anything is printed.
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "commands/log_adif.h"
 #include "core/startup.h"
 #include "core/terminal.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/new_station.h"
 
 namespace {
 
@@ -47,6 +54,41 @@ bool OpenChannel(const std::string& device, std::uint16_t base, const char* name
   return false;
 }
 
+// --new-station: the folder and its files, each said on standard output.
+int NewStation(const platform::host::CommandLine& o) {
+  std::string call = o.newStationCall;
+  if (!platform::host::NormaliseCallSign(call)) {
+    std::fprintf(stderr,
+                 "veltanorisk: '%s' is not a call sign (3 to 10 letters, digits and '/', with a letter and a digit)\n",
+                 o.newStationCall.c_str());
+    return platform::host::kUsageError;
+  }
+  std::string report;
+  const bool made = platform::host::MakeStation(o.newStationDir, call, report);
+  std::fputs(report.c_str(), made ? stdout : stderr);
+  if (!made) return 1;
+  std::printf("Station %s is in %s: start the terminal there (cd %s && veltanorisk).\n", call.c_str(),
+              o.newStationDir.c_str(), o.newStationDir.c_str());
+  return 0;
+}
+
+// --adif: the log book as ADIF on standard output, every line that is no
+// record named on standard error. Status 1 when any was.
+int Adif(const platform::host::CommandLine& o) {
+  std::ifstream in(o.adifLog, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "veltanorisk: %s: %s\n", o.adifLog.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> problems;
+  const std::string adif =
+      rtty::LogToAdif(log, static_cast<int>(std::lround(o.utcOffsetHours * 60)), problems);
+  std::fputs(adif.c_str(), stdout);
+  for (const std::string& p : problems) std::fprintf(stderr, "veltanorisk: %s: %s\n", o.adifLog.c_str(), p.c_str());
+  return problems.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +105,10 @@ int main(int argc, char** argv) {
     case platform::host::Action::kVersion:
       std::puts(kVersion);
       return 0;
+    case platform::host::Action::kNewStation:
+      return NewStation(o);
+    case platform::host::Action::kAdif:
+      return Adif(o);
     default:
       break;
   }

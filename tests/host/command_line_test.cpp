@@ -55,6 +55,16 @@ TEST(CommandLine, PrintersPlayAndActions) {
     ASSERT_TRUE(ParseCommandLine({"PARMS", word}, a, error)) << word;
     EXPECT_EQ(a.action, action) << word;
   }
+  CommandLine n;
+  ASSERT_TRUE(ParseCommandLine({"--new-station", "DIR", "dl1abc"}, n, error)) << error;
+  EXPECT_EQ(n.action, Action::kNewStation);
+  EXPECT_EQ(n.newStationDir, "DIR");
+  EXPECT_EQ(n.newStationCall, "dl1abc");
+  CommandLine a;
+  ASSERT_TRUE(ParseCommandLine({"--utc-offset=-5.5", "--adif", "LOG.RTY"}, a, error)) << error;
+  EXPECT_EQ(a.action, Action::kAdif);
+  EXPECT_EQ(a.adifLog, "LOG.RTY");
+  EXPECT_DOUBLE_EQ(a.utcOffsetHours, -5.5);
 }
 
 TEST(CommandLine, BadCommandLinesAreNamed) {
@@ -70,6 +80,10 @@ TEST(CommandLine, BadCommandLinesAreNamed) {
       {{"--com1="}, "option '--com1' needs a value DEV (see --help)"},
       {{"--help=1"}, "option '--help' takes no value (see --help)"},
       {{"--play", "Q.BDT", "--com1", "/dev/ttyS0"}, "--play needs a simulated line (--com1 sim or --com2 sim)"},
+      {{"--new-station", "DIR"}, "option '--new-station' needs the values DIR CALL (see --help)"},
+      {{"--new-station", "DIR", "K1ABC", "PARMS"}, "unexpected words: PARMS (see --help)"},
+      {{"--adif", "LOG.RTY", "--utc-offset", "EST"}, "--utc-offset takes hours between -24 and 24, not 'EST'"},
+      {{"--utc-offset", "25"}, "--utc-offset takes hours between -24 and 24, not '25'"},
   };
   for (const Case& c : cases) {
     CommandLine o;
@@ -83,7 +97,7 @@ TEST(CommandLine, BadCommandLinesAreNamed) {
 TEST(CommandLine, UsageListsEveryOptionAndSaysHowToQuit) {
   const std::string usage = UsageText();
   for (const char* word : {"--com1 DEV", "--com2 DEV", "--lpt1 PATH", "--lpt2", "--lpt3", "--width 80|40",
-                           "--play FILE", "--help", "--version", "'--' ends them", "F5 (END) and then y"})
+                           "--play FILE", "--new-station DIR CALL", "--adif LOG", "--utc-offset HOURS", "--help", "--version", "'--' ends them", "F5 (END) and then y"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   // Every help line fits an 80-column terminal.
   for (std::size_t start = 0, end; start < usage.size(); start = end + 1) {

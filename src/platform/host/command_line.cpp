@@ -41,6 +41,23 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--play", "FILE", 1, "received traffic for the simulated line to play",
      [](CommandLine& o, Values v, std::string&) { return o.play = v[0], true; }},
+    {"--new-station", "DIR CALL", 2, "make DIR with station files for call sign CALL",
+     [](CommandLine& o, Values v, std::string&) {
+       o.action = Action::kNewStation;
+       o.newStationDir = v[0];
+       o.newStationCall = v[1];
+       return true;
+     }},
+    {"--adif", "LOG", 1, "write log book LOG as ADIF to standard output",
+     [](CommandLine& o, Values v, std::string&) { return o.action = Action::kAdif, o.adifLog = v[0], true; }},
+    {"--utc-offset", "HOURS", 1, "with --adif: log kept in local time, UTC+HOURS",
+     [](CommandLine& o, Values v, std::string& error) {
+       char* end = nullptr;
+       const double hours = std::strtod(v[0].c_str(), &end);
+       if (end == v[0].c_str() || *end != '\0' || hours < -24 || hours > 24)
+         return error = "--utc-offset takes hours between -24 and 24, not '" + v[0] + "'", false;
+       return o.utcOffsetHours = hours, true;
+     }},
     {"--help", nullptr, 0, "this text",
      [](CommandLine& o, Values, std::string&) { return o.action = Action::kHelp, true; }},
     {"--version", nullptr, 0, "the version",
@@ -107,6 +124,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
 std::string UsageText() {
   std::string text =
       "usage: veltanorisk [options] [parameter-file]\n"
+      "       veltanorisk --new-station DIR CALL\n"
+      "       veltanorisk --adif LOG.RTY [--utc-offset HOURS]\n"
       "\n"
       "A radioteletype terminal. The parameter file defaults to PARMS.RTY in the\n"
       "current folder, where every other file of the terminal lives too.\n"
