@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/layout.h"
+#include "screen/scrollback.h"
 
 namespace rtty {
 
@@ -52,6 +53,7 @@ struct Terminal {
   // Screen.
   ScreenLayout layout;
   ScreenState screen;
+  Scrollback scrollback;  // receive lines scrolled off, and looking back
   FunctionKeys keys;
 
   // Line.

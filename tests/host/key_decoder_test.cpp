@@ -170,5 +170,16 @@ TEST(KeyDecoder, Utf8InputOfPcCharacters) {
   EXPECT_EQ(Decode("\xc3z"), "c122");         // broken sequence
 }
 
+TEST(KeyDecoder, PageKeysWithAndWithoutShiftOfEachTerminal) {
+  // PgUp is scan code 73 and PgDn 81, Shift or not; the byte after the
+  // sequence is typed as ever.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\x1b[5~a", "x73 c97"},    {"\x1b[6~a", "x81 c97"},    // xterm, VT220, Linux console
+      {"\x1b[5;2~a", "x73 c97"},  {"\x1b[6;2~a", "x81 c97"},  // xterm with Shift
+      {"\x1b[5$a", "x73 c97"},    {"\x1b[6$a", "x81 c97"},    // rxvt with Shift
+  };
+  for (const auto& [bytes, keys] : cases) EXPECT_EQ(Decode(bytes), keys) << bytes.substr(1);
+}
+
 }  // namespace
 }  // namespace platform::host
