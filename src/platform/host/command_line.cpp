@@ -132,7 +132,11 @@ std::string UsageText() {
       "\n"
       "options (anywhere on the command line; '--' ends them):\n";
   std::size_t width = 0;
-  auto left = [](const OptionRow& row) { return std::string(row.name) + (row.value ? " " + std::string(row.value) : ""); };
+  auto left = [](const OptionRow& row) {
+    std::string l = row.name;
+    if (row.value) l.append(" ").append(row.value);
+    return l;
+  };
   for (const OptionRow& row : kOptions) width = std::max(width, left(row).size());
   for (const OptionRow& row : kOptions) {
     const std::string l = left(row);
