@@ -15,10 +15,14 @@ using platform::Key;
 // "x50" an extended key, "F3" a function-key event.
 std::string Drain(KeyDecoder& d) {
   std::string out;
-  for (Key k = d.TakeKey(); !k.none(); k = d.TakeKey())
-    out += (out.empty() ? "" : " ") + std::string(k.kind == Key::Kind::Char ? "c" : "x") + std::to_string(k.code);
-  for (int f = d.TakeFunctionKey(); f != 0; f = d.TakeFunctionKey())
-    out += (out.empty() ? "" : " ") + std::string("F") + std::to_string(f);
+  // Appended piece by piece: "literal" + std::string trips GCC 12's
+  // -Wrestrict at -O3.
+  auto add = [&](const char* kind, int code) {
+    if (!out.empty()) out += ' ';
+    out.append(kind).append(std::to_string(code));
+  };
+  for (Key k = d.TakeKey(); !k.none(); k = d.TakeKey()) add(k.kind == Key::Kind::Char ? "c" : "x", k.code);
+  for (int f = d.TakeFunctionKey(); f != 0; f = d.TakeFunctionKey()) add("F", f);
   return out;
 }
 
@@ -38,7 +42,7 @@ TEST(KeyDecoder, AltLettersGiveThePcScanCodes) {
   int seen = 0;
   while (table >> entry) {
     const char letter = entry[0];
-    const std::string want = "x" + entry.substr(1);
+    const std::string want = std::string("x").append(entry, 1);
     EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>(letter - 'A' + 'a')), want) << letter;
     EXPECT_EQ(Decode(std::string("\x1b") + letter), want) << "shifted " << letter;
     ++seen;
@@ -48,7 +52,7 @@ TEST(KeyDecoder, AltLettersGiveThePcScanCodes) {
 
 TEST(KeyDecoder, AltDigitsRunFrom120WithAlt0Last) {
   for (int n = 1; n <= 9; ++n)
-    EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>('0' + n)), "x" + std::to_string(119 + n));
+    EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>('0' + n)), std::string("x").append(std::to_string(119 + n)));
   EXPECT_EQ(Decode("\x1b" "0"), "x129");
 }
 
