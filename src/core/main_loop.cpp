@@ -221,7 +221,7 @@ bool RunPass(Terminal& t) {
   if (FeedSource(t)) busy = acted = true;
   boundary();
   // 8. Keyboard.
-  const platform::Key key = t.io->ReadKey();
+  const platform::Key key = ScrollbackKey(t, t.io->ReadKey());
   if (key.kind == platform::Key::Kind::Extended) {
     ExtendedKey(t, key.code);
     busy = acted = true;

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/layout.h"
+#include "screen/scrollback.h"
 
 namespace rtty {
 
@@ -54,6 +55,7 @@ struct Terminal {
   // Screen.
   ScreenLayout layout;
   ScreenState screen;
+  Scrollback scrollback;  // receive lines scrolled off, and looking back
   FunctionKeys keys;
 
   // Line.
