@@ -12,7 +12,7 @@ namespace {
 
 // A start edge must score this much (the three soft values of a clean
 // frame add up to 3).
-constexpr float kStartScore = 0.9f;
+constexpr float kStartScore = 0.5f;
 // The sender's speed is believed within this fraction of the nominal.
 constexpr double kSpeedTolerance = 0.04;
 
@@ -33,7 +33,8 @@ Demodulator::Demodulator(const DemodulatorConfig& config)
       huntFrom_(perBit_),
       search_(config.sampleRate, config.tones, config.afcRangeHz) {
   assert(config.sampleRate >= 8000 && config.sampleRate <= 96000 && config.baud > 0);
-  std::size_t ring = std::bit_ceil(static_cast<std::size_t>((cells_ + 3) * perBit_ * (1 + kSpeedTolerance)));
+  // Room for a hunt: a window of one frame, two frames after it, and a bit.
+  std::size_t ring = std::bit_ceil(static_cast<std::size_t>((3 * cells_ + 5) * perBit_ * (1 + kSpeedTolerance)));
   mask_ = ring - 1;
   markChunks_.assign(ring, {});
   spaceChunks_.assign(ring, {});
@@ -94,31 +95,75 @@ void Demodulator::EndChunk(std::vector<ReceivedByte>& out) {
   chunkEnd_ = static_cast<double>(chunk_ + 1) * chunkLen_;
 
   // Follow the character clock while characters come back to back; else
-  // hunt for start edges whose whole frame, and the half bit of candidates
-  // after it, are in.
-  const int ahead = perBit_ / 2;
+  // hunt for start edges.
   for (;;) {
     if (locked_) {
-      if (CellEnd(nextEdge_, cells_ - 1) + ahead + 1 >= static_cast<double>(chunk_)) return;
-      if (SoftAt(CellEnd(nextEdge_, 0)) < 0) {
+      if (CellEnd(nextEdge_, cells_ - 1) + 2 >= static_cast<double>(chunk_)) return;
+      if (Eligible(nextEdge_)) {
         Decode(nextEdge_, false, out);
         continue;
       }
-      // No start bit where the clock says: the sender paused, or a fade.
+      // A frame with a bad bit at its edges still counts when the frame
+      // after it is sound, or one noisy bit would cost a character.
+      const double frame = config_.framing.HalfBits() * perBit_ / 2.0 * ratio_;
+      if (CellEnd(nextEdge_ + frame, cells_ - 1) + 2 >= static_cast<double>(chunk_)) return;
+      if (Score(nextEdge_) > -1 && Eligible(nextEdge_ + frame)) {
+        Decode(nextEdge_, false, out);
+        continue;
+      }
+      // No frame where the clock says: the sender paused, or a fade.
       locked_ = false;
       huntFrom_ = static_cast<std::int64_t>(std::floor(nextEdge_)) - perBit_ / 4;
     }
+    if (!Hunt(out)) return;
+  }
+}
+
+bool Demodulator::Eligible(double edge) const {
+  // A change from mark to space, as a UART needs, and a frame around it.
+  return SoftAt(edge - 1) > 0 && SoftAt(CellEnd(edge, 0)) < 0 && Score(edge) >= kStartScore;
+}
+
+bool Demodulator::Hunt(std::vector<ReceivedByte>& out) {
+  // The first candidate that looks like a frame opens a window of one frame
+  // length; inside it the candidate whose frame and the frame after it
+  // score best wins. A false start inside a character rarely has a good
+  // frame following it, so the window ends a resynchronisation at once.
+  const double frame = config_.framing.HalfBits() * perBit_ / 2.0 * ratio_;
+  const auto window = static_cast<std::int64_t>(std::ceil(frame));
+  for (;;) {
     std::int64_t edge = huntFrom_;
-    if (CellEnd(static_cast<double>(edge), cells_ - 1) + ahead + 1 >= static_cast<double>(chunk_)) return;
-    float score = Score(edge);
-    bool take = Soft(static_cast<std::int64_t>(CellEnd(static_cast<double>(edge), 0))) < 0 && score >= kStartScore;
-    for (int d = 1; take && d <= ahead; ++d) take = Score(edge + d) <= score;
-    if (take) {
-      huntFrom_ = edge + 1;
-      Decode(static_cast<double>(edge), true, out);
-    } else {
+    if (CellEnd(static_cast<double>(edge), cells_ - 1) + 2 >= static_cast<double>(chunk_)) return false;
+    if (!Eligible(static_cast<double>(edge))) {
       ++huntFrom_;
+      continue;
     }
+    if (CellEnd(static_cast<double>(edge + window) + frame, cells_ - 1) + 2 >= static_cast<double>(chunk_)) {
+      return false;
+    }
+    // After a frame's worth of mark the first start edge is the start (no
+    // edge inside a character has so much mark before it), as a UART takes
+    // it: a break or a lone broken frame is then read as it comes, not
+    // bettered by a later edge inside it.
+    bool idleBefore = true;
+    for (int i = 0; idleBefore && i < cells_; ++i) idleBefore = Soft(edge - 1 - i * perBit_) > 0;
+    // The first candidate comes up to half a bit early, as soon as the
+    // start bit fills half its window; there only the best single score
+    // within half a bit counts.
+    const std::int64_t end = idleBefore ? edge + perBit_ / 2 + 1 : edge + window;
+    std::int64_t best = edge;
+    float bestScore = -1e9f;
+    for (std::int64_t e = edge; e < end; ++e) {
+      if (!Eligible(static_cast<double>(e))) continue;
+      float score = Score(static_cast<double>(e)) + (idleBefore ? 0 : Score(static_cast<double>(e) + frame));
+      if (score > bestScore) {
+        bestScore = score;
+        best = e;
+      }
+    }
+    huntFrom_ = best + 1;
+    Decode(static_cast<double>(best), true, out);
+    return true;
   }
 }
 
@@ -131,9 +176,8 @@ float Demodulator::SoftAt(double chunk) const {
 
 double Demodulator::CellEnd(double edge, int cell) const { return edge + (cell + 1) * perBit_ * ratio_ - 1; }
 
-float Demodulator::Score(std::int64_t edge) const {
-  auto e = static_cast<double>(edge);
-  return Soft(edge - 1) - SoftAt(CellEnd(e, 0)) + SoftAt(CellEnd(e, cells_ - 1));
+float Demodulator::Score(double edge) const {
+  return SoftAt(edge - 1) - SoftAt(CellEnd(edge, 0)) + SoftAt(CellEnd(edge, cells_ - 1));
 }
 
 void Demodulator::ReadCells(double edge, float* cells) const {

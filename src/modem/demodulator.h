@@ -9,14 +9,16 @@
 // non-coherent receiver at every timing phase a chunk apart. Levels and
 // fades do not matter, being a ratio.
 //
-// Framing is found per character, as a UART does, but with the whole frame
-// in view: a candidate start edge scores the soft values of the bit before
-// it (mark), the start bit (space) and the first stop bit (mark), and the
-// first candidate at least as good as the next half bit of candidates is
-// taken. Its data bits are read at the same phase; the next hunt starts at
-// the end of the first stop bit. The spacing of back-to-back characters
-// measures the sender's speed, so a sender a few per cent off still has
-// every bit read in its middle.
+// Framing is found as a UART finds it, but with whole frames in view: a
+// candidate start edge scores the soft values of the bit before it (mark),
+// the start bit (space) and the first stop bit (mark). Hunting, the first
+// candidate that scores opens a window one frame long, and the candidate
+// in it whose frame and following frame score best is taken; its edge is
+// then moved by the frame's own timing error (every change of level read
+// with a window centred on it). While characters come back to back a
+// character clock (a second-order loop on that timing error, so it learns
+// the sender's speed) predicts each next edge; a frame missing there, or
+// a framing error, sends the receiver back to hunting.
 //
 // The automatic frequency control (ToneSearch) moves both oscillators by
 // the offset of the tone pair it sees. Nothing here does I/O or allocates
@@ -64,7 +66,14 @@ class Demodulator {
   // The chunk whose window is cell (0 the start bit) of a frame whose start
   // edge is at the start of chunk edge.
   double CellEnd(double edge, int cell) const;
-  float Score(std::int64_t edge) const;
+  // How much a start edge at edge looks like one: the soft values of the
+  // bit before (mark), the start bit (space) and the stop bit (mark).
+  float Score(double edge) const;
+  // A start bit that is space and a score that counts.
+  bool Eligible(double edge) const;
+  // Look for the next start edge from huntFrom_ and decode its frame; false
+  // when more samples are needed first.
+  bool Hunt(std::vector<ReceivedByte>& out);
   // The soft values of the bit before a frame and of its cells.
   void ReadCells(double edge, float* cells) const;
   // How many chunks later the frame's level changes lie than edge says.

@@ -39,6 +39,10 @@ void Modulator::SendLevel(bool mark, int halfBits) {
   queue_.push_back(Segment{mark, queue_.back().endHalf + halfBits});
 }
 
+bool Modulator::Idle() const {
+  return queue_.empty() || static_cast<double>(n_) >= Boundary(queue_.back().endHalf);
+}
+
 double Modulator::LevelAt(double t) {
   while (!queue_.empty() && t >= Boundary(queue_.front().endHalf)) {
     previousMark_ = queue_.front().mark;

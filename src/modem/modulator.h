@@ -39,7 +39,7 @@ class Modulator {
   // Fill out with the next samples.
   void Generate(std::span<float> out);
   // Nothing queued and the last level sent: the line idles on mark.
-  bool Idle() const { return queue_.empty(); }
+  bool Idle() const;
   // Samples generated so far.
   std::int64_t position() const { return n_; }
   const ModulatorConfig& config() const { return config_; }

@@ -9,17 +9,16 @@ namespace modem {
 
 namespace {
 
-// A pair of tones counts as seen when it holds this many times the power
-// of the noise floor at the same two places.
-constexpr double kDetect = 1.8;
+// A pair of tones counts as seen when it holds 1 + kDetect / sqrt(blocks
+// averaged) times the power of the noise floor at the same two places.
+constexpr double kDetect = 6;
 // A tone shows on the indicator at this many times the floor.
 constexpr double kShow = 4.0;
 
 }  // namespace
 
 ToneSearch::ToneSearch(double sampleRate, const Tones& tones, double rangeHz)
-    : sampleRate_(sampleRate),
-      tones_(tones),
+    : tones_(tones),
       range_(rangeHz),
       fft_(std::bit_ceil(static_cast<std::size_t>(sampleRate / 12))),
       binHz_(sampleRate / static_cast<double>(fft_.size())),
@@ -43,7 +42,7 @@ double ToneSearch::PowerAt(const std::vector<float>& spectrum, double hz) const 
 }
 
 // Power-weighted mean frequency of the main lobe around hz, above floor.
-double ToneSearch::Centroid(double hz, double floor) const {
+double ToneSearch::Centroid(double hz, double floor, double& power) const {
   double centre = hz / binHz_;
   auto first = static_cast<std::ptrdiff_t>(std::floor(centre - 2));
   auto last = static_cast<std::ptrdiff_t>(std::ceil(centre + 2));
@@ -55,6 +54,7 @@ double ToneSearch::Centroid(double hz, double floor) const {
     sum += p;
     weighted += p * static_cast<double>(k);
   }
+  power = sum;
   return sum > 0 ? weighted / sum * binHz_ : hz;
 }
 
@@ -91,11 +91,20 @@ void ToneSearch::Analyse() {
         bestOffset = offset;
       }
     }
-    if (best >= 2 * kDetect * floor) {
-      double mark = Centroid(tones_.Mark() + bestOffset, floor) - tones_.Mark();
-      double space = Centroid(tones_.Space() + bestOffset, floor) - tones_.Space();
-      tuning_.offsetHz = std::clamp((mark + space) / 2, -range_, range_);
-      tuning_.locked = true;
+    // Early blocks average little noise away: ask more of them.
+    double averaged = std::min(blocks_, 49);
+    if (blocks_ >= 4 && best >= 2 * floor * (1 + kDetect / std::sqrt(averaged))) {
+      double markPower = 0;
+      double spacePower = 0;
+      double mark = Centroid(tones_.Mark() + bestOffset, floor, markPower) - tones_.Mark();
+      double space = Centroid(tones_.Space() + bestOffset, floor, spacePower) - tones_.Space();
+      // Weighted by power, so that a lone tone (an idle mark) does not
+      // lean on the empty place of the other.
+      if (markPower + spacePower > 0) {
+        tuning_.offsetHz =
+            std::clamp((mark * markPower + space * spacePower) / (markPower + spacePower), -range_, range_);
+        tuning_.locked = true;
+      }
     }
   }
 

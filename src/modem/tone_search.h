@@ -50,9 +50,10 @@ class ToneSearch {
  private:
   void Analyse();
   double PowerAt(const std::vector<float>& spectrum, double hz) const;
-  double Centroid(double hz, double floor) const;
+  // Power-weighted mean frequency of the lobe around hz above floor; its
+  // power in power.
+  double Centroid(double hz, double floor, double& power) const;
 
-  double sampleRate_;
   Tones tones_;
   double range_;
   Fft fft_;
