@@ -33,8 +33,11 @@ Demodulator::Demodulator(const DemodulatorConfig& config)
       huntFrom_(perBit_),
       search_(config.sampleRate, config.tones, config.afcRangeHz) {
   assert(config.sampleRate >= 8000 && config.sampleRate <= 96000 && config.baud > 0);
-  // Room for a hunt: a window of one frame, two frames after it, and a bit.
-  std::size_t ring = std::bit_ceil(static_cast<std::size_t>((3 * cells_ + 5) * perBit_ * (1 + kSpeedTolerance)));
+  // Room for a hunt: a frame's worth of bits before the first candidate,
+  // a window of one frame, the frame after the last candidate and its
+  // cells, at the slowest sender.
+  double span = (2 * cells_ + 2) * perBit_ + config.framing.HalfBits() * perBit_;
+  std::size_t ring = std::bit_ceil(static_cast<std::size_t>(span * (1 + kSpeedTolerance)) + 1);
   mask_ = ring - 1;
   markChunks_.assign(ring, {});
   spaceChunks_.assign(ring, {});
