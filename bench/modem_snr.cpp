@@ -13,7 +13,7 @@
 //
 // Conditions: on tune; the signal 50 Hz above the set tones; the sender 2%
 // fast; a 3-second fade to nothing and back every 120 characters (the
-// characters of the fade and the two after it are not counted).
+// characters the fade touches and the two after it are not counted).
 #include <time.h>
 
 #include <algorithm>
@@ -116,10 +116,15 @@ Run Measure(Condition condition, double snrDb, int chars, std::uint64_t seed) {
     if (in > fadeLength - ramp) return (in - (fadeLength - ramp)) / ramp;
     return 0.0;
   };
+  // A character is not counted when any of it is in a fade, nor in the two
+  // characters after one.
+  auto inFade = [&](double t) {
+    double start = fadeStartOf(t);
+    return start >= 0 && t - start < fadeLength + 2 * charSamples;
+  };
   auto counted = [&](double t) {
     if (t < startOf(kPreamble) - charSamples / 2) return false;
-    double start = fadeStartOf(t);
-    return start < 0 || t - start >= fadeLength + 2 * charSamples;
+    return !inFade(t) && !inFade(t + charSamples);
   };
 
   const double signalPower = tx.amplitude * tx.amplitude / 2.0;
@@ -150,8 +155,11 @@ Run Measure(Condition condition, double snrDb, int chars, std::uint64_t seed) {
     if (counted(startOf(i))) want.push_back(sent[static_cast<std::size_t>(i)]);
   }
   std::vector<int> got;
+  // A received byte is placed by its start edge on the nearest character
+  // slot, so that both sides leave out the same slots.
   for (const modem::ReceivedByte& r : received) {
-    if (!r.framingError && counted(static_cast<double>(r.sample))) got.push_back(r.byte);
+    double slot = std::round((static_cast<double>(r.sample) - first) / charSamples);
+    if (!r.framingError && counted(startOf(static_cast<int>(slot)))) got.push_back(r.byte);
   }
   run.counted = want.size();
   run.cer = static_cast<double>(EditDistance(want, got)) / static_cast<double>(want.size());
