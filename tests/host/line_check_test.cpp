@@ -57,6 +57,19 @@ TEST(LineCheck, AskedAgainstTakenGivesOneNotice) {
   }
 }
 
+TEST(LineCheck, ADifferenceIsSaidOnceUntilItGoesAway) {
+  LineChecker check;
+  const LineFrame baudot = FrameOf(LineSettingsOf(0x04, 2504));
+  const LineFrame ascii = FrameOf(LineSettingsOf(0x03, 1047));
+  const LineFrame eightBits{46, 8, P::kNone, S::kTwo};
+  EXPECT_EQ(check.Check("COM1", baudot, eightBits), "COM1: NO 5-BIT CODES ON THIS ADAPTER");
+  EXPECT_EQ(check.Check("COM1", baudot, eightBits), "");  // programmed again, the same
+  EXPECT_EQ(check.Check("COM1", ascii, ascii), "");
+  EXPECT_EQ(check.Check("COM1", baudot, eightBits), "COM1: NO 5-BIT CODES ON THIS ADAPTER");
+  EXPECT_EQ(check.Check("COM1", baudot, LineFrame{50, 8, P::kNone, S::kTwo}), "");  // still the first difference
+  EXPECT_EQ(check.Check("COM1", ascii, LineFrame{300, 8, P::kNone, S::kOne}), "COM1: RUNS AT 300 BAUD, NOT 110");
+}
+
 TEST(LineCheck, DeviceReadBackAsAFrame) {
   struct Case {
     std::uint32_t cflag;

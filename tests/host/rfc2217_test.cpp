@@ -186,10 +186,18 @@ TEST_F(Rfc2217Agreed, AnswersAreTheLineTheServerRuns) {
   EXPECT_GT(client.takenGeneration(), before);
   EXPECT_EQ(client.modemState(), kModemCts | kModemDsr);
   EXPECT_EQ(data, "");
+  EXPECT_FALSE(client.LineAnswersPending());
   // The same answers again change nothing.
   const std::uint32_t now = client.takenGeneration();
   Feed(Answer(kSetBaudRate, {0, 0, 0, 50}));
   EXPECT_EQ(client.takenGeneration(), now);
+  // A new speed: the old answer is no longer the line's until answered.
+  client.Request({110, 5, kParityNone, kStopTwo, false, false, false}, 0);
+  EXPECT_EQ(client.taken(), (LineTaken{0, 8, 1, 2}));
+  EXPECT_TRUE(client.LineAnswersPending());
+  Feed(Answer(kSetBaudRate, {0, 0, 0, 110}));
+  EXPECT_EQ(client.taken(), (LineTaken{110, 8, 1, 2}));
+  EXPECT_FALSE(client.LineAnswersPending());
 }
 
 bool HasEvent(Client& c, Event wanted) {

@@ -45,4 +45,21 @@ LineFrame FrameOf(const rfc2217::LineTaken& taken);
 // parity bit always 0, taken as eight without parity, is the same line.
 std::string LineCheckNotice(std::string_view channel, const LineFrame& asked, const LineFrame& taken);
 
+// The check after every programming of one line: a difference is said
+// once, and again only after the line ran as asked or differed otherwise
+// in between.
+class LineChecker {
+ public:
+  // The notice to show now, or empty.
+  std::string Check(std::string_view channel, const LineFrame& asked, const LineFrame& taken) {
+    std::string notice = LineCheckNotice(channel, asked, taken);
+    if (notice == last_) return {};
+    last_ = notice;
+    return notice;
+  }
+
+ private:
+  std::string last_;
+};
+
 }  // namespace platform::host

@@ -204,6 +204,19 @@ void Client::SendCommand(std::uint8_t command, std::string_view value, std::int6
   // The answer's time runs from when the command is known to be out; a
   // command sent during negotiation counts from the next request or feed.
   if (command < std::size(answerDue_)) answerDue_[command] = nowUs < 0 ? -2 : nowUs + kAnswerUs;
+  // An answer to the command before is no news of this one.
+  const LineTaken before = taken_;
+  if (command == kSetBaudRate) taken_.baud = 0;
+  if (command == kSetDataSize) taken_.dataSize = 0;
+  if (command == kSetParity) taken_.parity = 0;
+  if (command == kSetStopSize) taken_.stopSize = 0;
+  if (taken_ != before) ++generation_;
+}
+
+bool Client::LineAnswersPending() const {
+  for (const std::uint8_t c : {kSetBaudRate, kSetDataSize, kSetParity, kSetStopSize})
+    if (answerDue_[c] != -1) return true;
+  return false;
 }
 
 void Client::SendLine(bool all, std::int64_t nowUs) {

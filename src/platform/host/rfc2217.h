@@ -116,10 +116,13 @@ class Client {
 
   // The server takes COM-PORT commands.
   bool comPort() const { return options_[kOptComPort].us == kYes; }
+  // Fields of the line sent since are 0 until the server answers again.
   const LineTaken& taken() const { return taken_; }
   // Increased by every answer that changed taken().
   std::uint32_t takenGeneration() const { return generation_; }
   std::uint8_t modemState() const { return modemState_; }
+  // Some line setting sent has neither been answered nor timed out.
+  bool LineAnswersPending() const;
   // The stop size asked of the server: 2 after a refused 1.5.
   bool stopFallback() const { return stopFallback_; }
 
