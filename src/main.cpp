@@ -19,6 +19,7 @@
 #include "core/startup.h"
 #include "core/terminal.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/port_list.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ constexpr const char* kUsage =
     "  --com1 DEV     serial device of COM1, or 'sim' for the simulated line\n"
     "                 (the default)\n"
     "  --com2 DEV     serial device of COM2, or 'sim'\n"
+    "                 DEV may be rfc2217://HOST:PORT, a serial port shared by a\n"
+    "                 terminal server (ser2net), whose line the terminal sets,\n"
+    "                 or tcp:HOST:PORT, a raw byte stream whose line settings\n"
+    "                 are the far end's business\n"
+    "  --list-ports   the serial ports of this machine and what they can do\n"
     "  --lpt1 PATH    device or file for LPT1: (default: the file LPT1.PRN)\n"
     "  --lpt2 PATH    the same for LPT2: (LPT2.PRN)\n"
     "  --lpt3 PATH    the same for LPT3: (LPT3.PRN)\n"
@@ -70,6 +76,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
     }
     if (arg == "--version") {
       std::puts(kVersion);
+      return 0;
+    }
+    if (arg == "--list-ports") {
+      std::fputs(platform::host::FormatPortList(platform::host::ListPorts("/")).c_str(), stdout);
       return 0;
     }
     std::string name = arg, value;
