@@ -109,11 +109,17 @@ TEST_F(Rfc2217Agreed, EveryByteSplitAnywhereGivesTheSame) {
   }
 }
 
-TEST(Rfc2217, OutsideBinaryModeCrTravelsAsCrNul) {
+TEST(Rfc2217, CrTravelsAsCrNulOnlyAfterBinaryIsRefused) {
   Client c;
   c.Start();
   c.TakeOutput();
   std::string data;
+  // Asked for and not yet answered: bytes go as they are.
+  c.Send(13);
+  c.Feed(B({13, 0}), 0, data);
+  EXPECT_EQ(Hex(c.TakeOutput()), Hex(B({13})));
+  EXPECT_EQ(Hex(data), Hex(B({13, 0})));
+  data.clear();
   c.Feed(B({kIac, kDont, 0, kIac, kWont, 0, 'a', 13, 0, 'b', 13, 10}), 0, data);
   EXPECT_EQ(Hex(data), Hex(B({'a', 13, 'b', 13, 10})));
   c.Send(13);

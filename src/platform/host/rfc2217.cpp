@@ -98,7 +98,7 @@ void Client::DataByte(std::uint8_t b, std::string& data) {
     return;
   }
   data += static_cast<char>(b);
-  if (b == kCr && options_[kOptBinary].him != kYes) state_ = kAfterCr;
+  if (b == kCr && options_[kOptBinary].him == kNo) state_ = kAfterCr;
 }
 
 void Client::Negotiate(std::uint8_t verb, std::uint8_t opt) {
@@ -181,7 +181,7 @@ void Client::Answered(std::uint8_t command, std::string_view value) {
 void Client::Send(std::uint8_t byte) {
   out_ += static_cast<char>(byte);
   if (byte == kIac) out_ += static_cast<char>(kIac);
-  if (byte == kCr && options_[kOptBinary].us != kYes) out_ += '\0';
+  if (byte == kCr && options_[kOptBinary].us == kNo) out_ += '\0';
 }
 
 void Client::Request(const LineRequest& line, std::int64_t nowUs) {

@@ -7,7 +7,10 @@
 // doubled IACs undone and negotiation taken out; it answers the server's
 // option requests (COM-PORT and BINARY agreed both ways, SUPPRESS-GO-AHEAD
 // accepted, everything else refused) into the output. Send() puts one
-// data byte into the output, IAC doubled. Request() states the line the
+// data byte into the output, IAC doubled. Binary mode is asked for at once
+// and taken as given until the server refuses it (terminal servers pass
+// bytes through as they come); only after a refusal does a carriage return
+// travel as CR NUL. Request() states the line the
 // UART is programmed to; the client sends the COM-PORT commands for what
 // changed since the last request (everything once the server has agreed to
 // the option), and keeps the server's answers as the line it actually
