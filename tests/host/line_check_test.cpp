@@ -6,6 +6,11 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
+#include "platform/host/serial_port.h"
+
 namespace platform::host {
 namespace {
 
@@ -121,6 +126,46 @@ TEST(LineCheck, PseudoTerminalHasNoFiveBitCodes) {
   // ASCII with the default line control is the same line on it.
   EXPECT_EQ(LineCheckNotice("COM2", FrameOf(LineSettingsOf(0x3E, 1047)),
                             LineFrame{110, 8, P::kNone, S::kTwo}), "");
+}
+
+// The same through the device port, as the terminal programs it: said
+// once on the message row, and again after a mode that the line does run.
+TEST(LineCheck, DevicePortSaysWhatThePseudoTerminalDidNotTake) {
+  int master = -1, slave = -1;
+  char name[128] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  std::string error;
+  std::unique_ptr<SerialPort> port = OpenDevicePort(name, 0x2F8, error);
+  ASSERT_NE(port, nullptr) << error;
+  ASSERT_EQ(port->Open(":110,N,7,2,RS,CS0,DS0"), 0);
+  auto program = [&](std::uint8_t lcr, std::uint16_t divisor) {
+    port->PortOut(0x2F8 + 3, static_cast<std::uint8_t>(lcr | 0x80));
+    port->PortOut(0x2F8 + 0, static_cast<std::uint8_t>(divisor & 0xFF));
+    port->PortOut(0x2F8 + 1, static_cast<std::uint8_t>(divisor >> 8));
+    port->PortOut(0x2F8 + 3, lcr);
+  };
+  auto lineNotices = [&] {
+    std::vector<std::string> got;
+    for (std::string n; !(n = port->TakeNotice()).empty();)
+      if (n.find("MODEM LINES") == std::string::npos) got.push_back(n);
+    return got;
+  };
+  DeviceReadBack rb;
+  ASSERT_EQ(ReadLineSettings(slave, rb), 0);
+  lineNotices();
+  program(0x04, 2504);
+  ASSERT_EQ(ReadLineSettings(slave, rb), 0);
+  if (FrameOf(rb).dataBits == 5) GTEST_SKIP() << "this kernel's pseudo-terminals keep 5-bit codes";
+  EXPECT_EQ(lineNotices(), std::vector<std::string>{"COM2: NO 5-BIT CODES ON THIS ADAPTER"});
+  program(0x04, 2304);  // another Baudot speed: nothing new to say
+  EXPECT_EQ(lineNotices(), std::vector<std::string>{});
+  program(0x3E, 1047);  // ASCII: the same bits on this line
+  EXPECT_EQ(lineNotices(), std::vector<std::string>{});
+  program(0x04, 2504);
+  EXPECT_EQ(lineNotices(), std::vector<std::string>{"COM2: NO 5-BIT CODES ON THIS ADAPTER"});
+  port.reset();
+  close(master);
+  close(slave);
 }
 
 }  // namespace

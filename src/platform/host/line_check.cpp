@@ -121,4 +121,10 @@ std::string LineCheckNotice(std::string_view channel, const LineFrame& asked, co
   return {};
 }
 
+std::string LineChecker::CheckDevice(std::string_view channel, int fd, const LineSettings& asked) {
+  DeviceReadBack taken;
+  if (ReadLineSettings(fd, taken) != 0) return {};
+  return Check(channel, FrameOf(asked), FrameOf(taken));
+}
+
 }  // namespace platform::host

@@ -57,6 +57,9 @@ class LineChecker {
     last_ = notice;
     return notice;
   }
+  // The same for a device just programmed with asked: what it holds is
+  // read back through termios2 (nothing is said when that fails).
+  std::string CheckDevice(std::string_view channel, int fd, const LineSettings& asked);
 
  private:
   std::string last_;
