@@ -170,6 +170,7 @@ TEST_F(RemotePortRfc2217, UnsentTextStaysQueuedAndUnkeyWaitsForTheLine) {
   // Sent in full only as the line runs; then idle once the last one's
   // character time has passed.
   ASSERT_TRUE(t.WakeUntil([&] { return t.port->Queued() == 0; }));
+  EXPECT_FALSE(t.TransmitterIdle()) << "the last character has its line time still to run";
   const std::string got = server.Receive(6, [&] { t.Wake(1); });
   EXPECT_EQ(got.size(), 6u);
   ASSERT_TRUE(t.WakeUntil([&] { return t.TransmitterIdle(); }));
@@ -197,6 +198,29 @@ TEST_F(RemotePortRfc2217, DroppedConnectionIsSaidUnkeysAndComesBack) {
   t.Send("B\xFF");
   EXPECT_EQ(server.Receive(2, [&] { t.Wake(1); }), "B\xFF");
   ASSERT_TRUE(t.WakeUntil([&] { return server.Settings().outputSpeed == 9600; }));
+}
+
+// The pseudo-terminal behind the server has no CTS or DSR, and the server
+// says so: with handshake on, nothing goes, and the wait ends in the
+// channel's time-out as on a local port.
+TEST_F(RemotePortRfc2217, HandshakeWaitsForTheServersCtsAndDsr) {
+  std::string error;
+  auto port = RemotePort::Connect(server.Address(), kCom1, error);
+  ASSERT_NE(port, nullptr) << error;
+  ASSERT_EQ(port->Open(":110,N,7,2"), platform::kOk);
+  const auto until = Clock::now() + Ser2Net::kPatience;
+  while ((port->PortIn(kCom1 + 6) & 0x30) != 0 && Clock::now() < until) port->Service();
+  ASSERT_EQ(port->PortIn(kCom1 + 6) & 0x30, 0) << "no modem state from the server";
+  ASSERT_EQ(port->Write('X'), platform::kOk);
+  int result = platform::kOk;
+  while (result == platform::kOk && Clock::now() < until) {
+    port->Service();
+    usleep(10000);
+    result = port->Write('Y');
+  }
+  EXPECT_EQ(result, platform::kErrDeviceTimeout);
+  char c;
+  EXPECT_LE(read(server.master(), &c, 1), 0) << "nothing reached the line";
 }
 
 TEST(RemotePortTcp, RawBytesBothWays) {

@@ -186,11 +186,13 @@ TEST_F(Rfc2217Agreed, AnswersAreTheLineTheServerRuns) {
   client.Request({45, 5, kParityNone, kStopTwo, false, false, false}, 0);
   const std::uint32_t before = client.takenGeneration();
   EXPECT_EQ(client.taken(), LineTaken{});
+  EXPECT_FALSE(client.modemNotified());
   Feed(Answer(kSetBaudRate, {0, 0, 0, 50}) + Answer(kSetDataSize, {8}) + Answer(kSetParity, {1}) +
        Answer(kSetStopSize, {2}) + Answer(kNotifyModemState, {kModemCts | kModemDsr}) + Answer(kSignature, {'s'}));
   EXPECT_EQ(client.taken(), (LineTaken{50, 8, 1, 2}));
   EXPECT_GT(client.takenGeneration(), before);
   EXPECT_EQ(client.modemState(), kModemCts | kModemDsr);
+  EXPECT_TRUE(client.modemNotified());
   EXPECT_EQ(data, "");
   EXPECT_FALSE(client.LineAnswersPending());
   // The same answers again change nothing.

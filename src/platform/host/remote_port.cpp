@@ -361,9 +361,9 @@ bool RemotePort::LineDrained(std::int64_t nowUs) {
 }
 
 std::uint8_t RemotePort::ModemStatus() {
-  // Without a connection (or a raw stream) nothing holds the sending back;
-  // bytes are dropped or go as they come.
-  if (state_ != kConnected || !address_.telnet || !telnet_.comPort()) return 0x30;
+  // Without a connection (or a raw stream, or a server that never said)
+  // nothing holds the sending back; bytes are dropped or go as they come.
+  if (state_ != kConnected || !address_.telnet || !telnet_.modemNotified()) return 0x30;
   return static_cast<std::uint8_t>(telnet_.modemState() & 0xF0);
 }
 

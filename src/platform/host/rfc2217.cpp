@@ -25,6 +25,7 @@ void Client::Start() {
   taken_ = LineTaken{};
   ++generation_;
   modemState_ = 0;
+  modemNotified_ = false;
   std::fill(std::begin(answerDue_), std::end(answerDue_), -1);
   controlAnswered_ = false;
   // Ask for what we need at once instead of waiting to be asked.
@@ -169,6 +170,7 @@ void Client::Answered(std::uint8_t command, std::string_view value) {
       break;
     case kNotifyModemState:
       modemState_ = static_cast<std::uint8_t>(one);
+      modemNotified_ = true;
       break;
     default:
       break;

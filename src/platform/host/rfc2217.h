@@ -124,6 +124,8 @@ class Client {
   // Increased by every answer that changed taken().
   std::uint32_t takenGeneration() const { return generation_; }
   std::uint8_t modemState() const { return modemState_; }
+  // The server has said its modem state at least once.
+  bool modemNotified() const { return modemNotified_; }
   // Some line setting sent has neither been answered nor timed out.
   bool LineAnswersPending() const;
   // The stop size asked of the server: 2 after a refused 1.5.
@@ -164,6 +166,7 @@ class Client {
   LineTaken taken_;
   std::uint32_t generation_ = 0;
   std::uint8_t modemState_ = 0;
+  bool modemNotified_ = false;
   // Commands awaiting their answer, by command number: deadline or -1.
   std::int64_t answerDue_[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   bool controlAnswered_ = false;
