@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/host/line_check.h"
+#include "platform/host/termios_map.h"
 #include "platform/host/uart_port.h"
 
 namespace platform::host {
@@ -70,6 +71,7 @@ class DevicePort final : public UartPort {
 
   std::string path_;
   std::string lockFile_;
+  LineSettings asked_;  // what the UART is programmed to
   int fd_;
   bool modemLines_ = true;
   bool modemNoticeGiven_ = false;
