@@ -24,9 +24,9 @@ bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
 
 // The options, in the order --help lists them.
 constexpr OptionRow kOptions[] = {
-    {"--com1", "DEV", 1, "COM1's serial device, 'sim' (the default) or a remote port",
+    {"--com1", "DEV", 1, "COM1's serial device, 'sim' (the default) or remote",
      [](CommandLine& o, Values v, std::string&) { return o.com1 = v[0], true; }},
-    {"--com2", "DEV", 1, "COM2's serial device, 'sim' or a remote port",
+    {"--com2", "DEV", 1, "COM2's serial device, 'sim' or remote",
      [](CommandLine& o, Values v, std::string&) { return o.com2 = v[0], true; }},
     {"--lpt1", "PATH", 1, "device or file for LPT1: (default: file LPT1.PRN)",
      [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 0, v[0]); }},
