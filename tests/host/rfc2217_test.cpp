@@ -89,6 +89,33 @@ TEST(Rfc2217, ServerRefusingComPortIsAnEvent) {
   ASSERT_TRUE(c.TakeEvent(e));
   EXPECT_EQ(e, Event::kComPortRefused);
   EXPECT_FALSE(c.comPort());
+  c.Tick(10 * Client::kAnswerUs);
+  EXPECT_FALSE(c.TakeEvent(e)) << "said once";
+}
+
+TEST(Rfc2217, ServerThatNeverAgreesIsAnEventOnce) {
+  Client c;
+  Event e;
+  for (int connection = 0; connection < 2; ++connection) {
+    c.Start();
+    c.Tick(1000);
+    EXPECT_EQ(c.NextDeadlineUs(), 1000 + Client::kAnswerUs);
+    c.Tick(1000 + Client::kAnswerUs - 1);
+    EXPECT_FALSE(c.TakeEvent(e));
+    c.Tick(1000 + Client::kAnswerUs);
+    EXPECT_EQ(c.TakeEvent(e), connection == 0) << "said at the first connection only";
+    if (connection == 0) {
+      EXPECT_EQ(e, Event::kComPortRefused);
+    }
+    EXPECT_EQ(c.NextDeadlineUs(), -1);
+  }
+  // One that agrees in time is no news.
+  Client agreeing;
+  agreeing.Start();
+  std::string data;
+  agreeing.Feed(B({kIac, kDo, 44}), 1000, data);
+  agreeing.Tick(10 * Client::kAnswerUs);
+  EXPECT_FALSE(agreeing.TakeEvent(e));
 }
 
 TEST_F(Rfc2217Agreed, DataBytesComeOutWithIacUndoubledAndNegotiationTakenOut) {

@@ -28,6 +28,7 @@ void Client::Start() {
   modemNotified_ = false;
   std::fill(std::begin(answerDue_), std::end(answerDue_), -1);
   controlAnswered_ = false;
+  agreeDue_ = -2;
   // Ask for what we need at once instead of waiting to be asked.
   options_[kOptComPort].us = kWantYes;
   options_[kOptBinary].us = kWantYes;
@@ -123,14 +124,17 @@ void Client::Negotiate(std::uint8_t verb, std::uint8_t opt) {
       if (o.us == kWantYes || WeSupport(opt)) {
         if (o.us == kNo) Put3(kIac, kWill, opt);
         o.us = kYes;
-        if (opt == kOptComPort) SendLine(true, -1);
+        if (opt == kOptComPort) {
+          agreeDue_ = -1;
+          SendLine(true, -1);
+        }
       } else {
         Put3(kIac, kWont, opt);
       }
       return;
     case kDont:
       if (o.us == kYes) Put3(kIac, kWont, opt);
-      if (opt == kOptComPort && o.us != kNo) events_.push_back(Event::kComPortRefused);
+      if (opt == kOptComPort && o.us != kNo) ComPortRefused();
       o.us = kNo;
       return;
   }
@@ -267,6 +271,8 @@ void Client::Tick(std::int64_t nowUs) {
     }
   }
   if (stopRefused) return;
+  if (agreeDue_ == -2) agreeDue_ = nowUs + kAnswerUs;
+  if (agreeDue_ >= 0 && nowUs >= agreeDue_ && !comPort()) ComPortRefused();
   if (expired(kSetControl) && !controlAnswered_ && !modemNoticeGiven_) {
     modemNoticeGiven_ = true;
     events_.push_back(Event::kNoModemLines);
@@ -274,8 +280,15 @@ void Client::Tick(std::int64_t nowUs) {
   for (std::uint8_t c = 0; c < std::size(answerDue_); ++c) expired(c);  // no one waits for the rest
 }
 
+void Client::ComPortRefused() {
+  agreeDue_ = -1;
+  if (comPortNoticeGiven_) return;
+  comPortNoticeGiven_ = true;
+  events_.push_back(Event::kComPortRefused);
+}
+
 std::int64_t Client::NextDeadlineUs() const {
-  std::int64_t next = -1;
+  std::int64_t next = agreeDue_ >= 0 ? agreeDue_ : -1;
   for (const std::int64_t due : answerDue_)
     if (due >= 0 && (next < 0 || due < next)) next = due;
   return next;

@@ -17,7 +17,9 @@
 // runs (`taken()`), with the modem state it notifies. A server that does
 // not take 1.5 stop bits (it answers something else, or nothing within
 // kAnswerUs) is asked for 2 instead; one that never answers a DTR or RTS
-// command has no modem lines. Both are said once, as events.
+// command has no modem lines; one that does not agree to COM-PORT within
+// kAnswerUs (a raw port, a plain Telnet server) sets no line. Each is said
+// once, as an event.
 #pragma once
 
 #include <cstdint>
@@ -87,7 +89,7 @@ struct LineTaken {
 };
 
 enum class Event {
-  kComPortRefused,  // the server will not take COM-PORT commands
+  kComPortRefused,  // the server refuses COM-PORT commands, or never agrees
   kStopFallback,    // 1.5 stop bits refused; asked for 2
   kNoModemLines,    // DTR or RTS commands go unanswered
 };
@@ -147,6 +149,7 @@ class Client {
   void SendCommand(std::uint8_t command, std::string_view value, std::int64_t nowUs);
   void SendLine(bool all, std::int64_t nowUs);
   void Answered(std::uint8_t command, std::string_view value);
+  void ComPortRefused();
   void DataByte(std::uint8_t b, std::string& data);
 
   std::string out_;
@@ -172,6 +175,8 @@ class Client {
   bool controlAnswered_ = false;
   bool modemNoticeGiven_ = false;
   bool stopNoticeGiven_ = false;
+  std::int64_t agreeDue_ = -1;  // the server's time to agree to COM-PORT
+  bool comPortNoticeGiven_ = false;
 };
 
 }  // namespace platform::host::rfc2217
