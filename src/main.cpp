@@ -37,8 +37,7 @@ bool OpenChannel(const std::string& device, std::uint16_t base, const char* name
                  std::unique_ptr<platform::host::SerialPort>& port) {
   if (device.empty()) return true;
   std::string error;
-  port = device == "sim" ? platform::host::OpenSimPort(base, play, error)
-                         : platform::host::OpenDevicePort(device, base, error);
+  port = platform::host::OpenSerialPort(device, base, play, error);
   if (port) return true;
   if (device == "sim") {
     std::fprintf(stderr, "veltanorisk: cannot start the simulated line of %s: %s\n", name, error.c_str());
