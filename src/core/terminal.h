@@ -16,6 +16,7 @@
 #include "line/receive_path.h"
 #include "line/serial_line.h"
 #include "line/transmit_path.h"
+#include "line/tx_timeout.h"
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/layout.h"
@@ -61,6 +62,7 @@ struct Terminal {
   SerialLink serial;
   ReceiveState receive;
   TransmitBuffer buffer;
+  TxTimeOut txTimeOut;
 
   // Operator functions.
   ReceiveFile receiveFile;

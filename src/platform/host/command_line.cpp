@@ -41,6 +41,14 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--play", "FILE", 1, "received traffic for the simulated line to play",
      [](CommandLine& o, Values v, std::string&) { return o.play = v[0], true; }},
+    {"--tx-timeout", "MINUTES", 1, "unkey after MINUTES keyed and quiet (0: never)",
+     [](CommandLine& o, Values v, std::string& error) {
+       char* end = nullptr;
+       const long minutes = std::strtol(v[0].c_str(), &end, 10);
+       if (end == v[0].c_str() || *end != '\0' || minutes < 0 || minutes > 1440)
+         return error = "--tx-timeout takes minutes from 0 to 1440, not '" + v[0] + "'", false;
+       return o.host.txTimeOutMinutes = static_cast<int>(minutes), true;
+     }},
     {"--new-station", "DIR CALL", 2, "make DIR with station files for call sign CALL",
      [](CommandLine& o, Values v, std::string&) {
        o.action = Action::kNewStation;

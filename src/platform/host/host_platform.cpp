@@ -88,7 +88,10 @@ bool TerminalSize(int& rows, int& cols) {
 }
 
 HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1, std::unique_ptr<SerialPort> com2)
-    : grid_(options.width), files_("."), printers_(std::move(options.printers)) {
+    : txTimeOutMinutes_(options.txTimeOutMinutes),
+      grid_(options.width),
+      files_("."),
+      printers_(std::move(options.printers)) {
   ports_[0] = std::move(com1);
   ports_[1] = std::move(com2);
 

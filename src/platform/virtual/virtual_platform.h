@@ -125,6 +125,8 @@ class VirtualPlatform : public Platform {
   bool SetClock(const ClockReading& reading) override;
   void Idle() override;
   bool StopRequested() override { return stop_; }
+  int TransmitTimeOutMinutes() override { return txTimeOutMinutes_; }
+  void SetTransmitTimeOut(int minutes) { txTimeOutMinutes_ = minutes; }
   std::string TakeNotice() override;
 
   // The machine-model byte (0xFC a standard PC, 0xFD a PCjr).
@@ -169,6 +171,7 @@ class VirtualPlatform : public Platform {
   bool printerFails_ = false;
   bool stop_ = false;
   bool lineDropped_ = false;
+  int txTimeOutMinutes_ = 0;
   std::uint8_t model_ = 0xFC;
   std::string notice_;
 };
