@@ -245,9 +245,9 @@ TEST(SentFileLineEnds, LfCrLfCrAndMixedGoOutAlike) {
         QueueTransmitFile(f.t, "CQ.RTY");
       }
       f.io.PressFunctionKey(2);
-      f.Passes(200);
-      EXPECT_TRUE(f.DrainBuffer());
+      f.Passes(200);  // the whole file into the buffer, one byte a pass
       EXPECT_FALSE(f.t.transmitFile.active);
+      EXPECT_TRUE(f.DrainBuffer());
       EXPECT_EQ(f.io.LineOutput(), "CQ CQ\r\r\nDE N0CALL\r\r\n");
     }
   }
