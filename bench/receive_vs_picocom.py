@@ -6,7 +6,7 @@ its own, and a far end written here feeds both the same ASCII text one byte
 at a time at 19200 baud (1920 characters a second, as a UART without FIFO
 delivers them). Printed, for each program and as ratios:
 
-  - CPU per received byte while receiving (from /proc/PID/stat),
+  - CPU per received byte while receiving (from /proc/PID/schedstat),
   - system calls per received byte (strace -c over a second window),
   - wake-ups a second and CPU share while idle (context switches),
   - latency from a byte written on the line to the program's output
@@ -35,10 +35,10 @@ def need(cmd, package):
         sys.exit(f"{cmd} is needed (apt-get install {package})")
 
 
-def ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime + stime
+def cpu_seconds(pid):
+    """CPU time of the process so far, to the nanosecond (scheduler stats)."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0]) / 1e9
 
 
 def switches(pid):
@@ -204,16 +204,15 @@ def main():
         time.sleep(3)
         for l in (ours, theirs):
             l.drain()
-        hz = os.sysconf("SC_CLK_TCK")
         n = int(RATE * SECONDS)
 
         # CPU while receiving.
-        t0 = {k: ticks(p) for k, p in pids.items()}
+        t0 = {k: cpu_seconds(p) for k, p in pids.items()}
         w0 = time.monotonic()
         feed([ours, theirs], text_of(n), RATE)
         wall = time.monotonic() - w0
         time.sleep(1)
-        cpu = {k: (ticks(p) - t0[k]) / hz for k, p in pids.items()}
+        cpu = {k: cpu_seconds(p) - t0[k] for k, p in pids.items()}
 
         # System calls per byte over a shorter window, one program at a time.
         calls = {}
@@ -223,10 +222,10 @@ def main():
 
         # Idle.
         time.sleep(2)
-        idle_s = 10.0
-        i0 = {k: (ticks(p), switches(p)) for k, p in pids.items()}
+        idle_s = float(os.environ.get("IDLE_SECONDS", "20"))
+        i0 = {k: (cpu_seconds(p), switches(p)) for k, p in pids.items()}
         time.sleep(idle_s)
-        idle = {k: ((ticks(p) - i0[k][0]) / hz / idle_s * 100, (switches(p) - i0[k][1]) / idle_s)
+        idle = {k: ((cpu_seconds(p) - i0[k][0]) / idle_s * 100, (switches(p) - i0[k][1]) / idle_s)
                 for k, p in pids.items()}
 
         # Latency.

@@ -188,3 +188,67 @@ TEST(TuningIndicator, ShownAtTheRightEndOfTheMessageRowWhileNoMessageIsThere) {
 
 }  // namespace
 }  // namespace rtty
+
+namespace rtty {
+namespace {
+
+// However the terminal ends or restarts while keyed with text still going
+// out, it comes back (or leaves) unkeyed.
+TEST(KeyingLines, EveryWayOutWhileKeyedLeavesTheTransmitterUnkeyed) {
+  enum class Way { Quit, Stop, Fatal, SoftRestart, FullRestart };
+  for (Way way : {Way::Quit, Way::Stop, Way::Fatal, Way::SoftRestart, Way::FullRestart}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    testing::TerminalFixture f;
+    // RTS up while receiving, DTR while transmitting: the patterns differ.
+    f.io.WriteFile("PARMS.RTY", "TIME=UTC\r\nRTS=10\r\nDTR=1\r\n");
+    enum { Idle, Keyed, Ending, Restarted } stage = Idle;
+    int afterRestart = -1;
+    f.io.onIdle = [&] {
+      if (stage == Idle && f.t.passCounter > 0) {
+        f.io.PressFunctionKey(2);
+        f.io.TypeKeys("RYRYRYRYRYRYRYRYRYRY");
+        stage = Keyed;
+      } else if (stage == Keyed && f.t.serial.direction == Direction::Transmit && f.io.writes().size() > 2) {
+        ASSERT_EQ(f.io.uart(1).mcr & 0x03, f.t.serial.transmitPattern);
+        stage = Ending;
+        switch (way) {
+          case Way::Quit:
+            f.io.PressFunctionKey(5);
+            f.io.TypeKeys("y");
+            break;
+          case Way::Stop:
+            f.io.RequestStop();  // SIGTERM, SIGHUP or SIGINT on the host
+            break;
+          case Way::Fatal:
+            f.io.TypeAlt(38);  // the log book on a disk that is not ready
+            f.io.TypeKeys("\r\r");
+            f.io.FailNextOpen(platform::kErrDiskNotReady);
+            break;
+          case Way::SoftRestart:
+          case Way::FullRestart:
+            f.io.PressFunctionKey(1);
+            f.io.PressFunctionKey(5);
+            break;
+        }
+      } else if (stage == Ending && (way == Way::SoftRestart || way == Way::FullRestart) && f.t.passCounter > 0 &&
+                 f.t.buffer.Empty()) {
+        afterRestart = f.io.uart(1).mcr & 0x03;
+        EXPECT_EQ(f.t.serial.direction, Direction::Receive);
+        stage = Restarted;
+        f.io.PressFunctionKey(5);
+        f.io.TypeKeys("y");
+      }
+    };
+    const ProgramEnd end = RunTerminal(f.t, way == Way::FullRestart ? " PARMS" : "");
+    if (way == Way::SoftRestart || way == Way::FullRestart) {
+      EXPECT_EQ(stage, Restarted);
+      EXPECT_EQ(afterRestart, 0x02);  // the receive pattern: RTS alone
+    }
+    EXPECT_EQ(end.status == 0, way == Way::Quit || way == Way::SoftRestart || way == Way::FullRestart);
+    EXPECT_EQ(f.io.openedChannel(), 0);
+    EXPECT_EQ(f.io.mcrHistory().back() & 0x01, 0) << "DTR, the transmit line, left up";
+  }
+}
+
+}  // namespace
+}  // namespace rtty
