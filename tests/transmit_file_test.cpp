@@ -205,9 +205,9 @@ TEST_F(TransmitFileTest, FileGivenWhileReceivingIsEnteredAtOnceAndSentAfterF2) {
   EXPECT_EQ(f.RowTrimmed(13).substr(0, 5), "HELLO");
   EXPECT_EQ(f.io.LineOutput(), "");
   f.io.PressFunctionKey(2);
-  f.Passes(10);
+  f.Passes(1);
+  EXPECT_TRUE(f.DrainBuffer());
   EXPECT_EQ(f.t.serial.direction, Direction::Transmit);
-  EXPECT_TRUE(f.t.buffer.Empty());
   // BAUDOT: LTRS, then H E L L O.
   EXPECT_EQ(f.io.LineOutput(), std::string("\x1F\x14\x01\x12\x12\x18", 6));
 }

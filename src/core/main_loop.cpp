@@ -159,6 +159,7 @@ void ExtendedKey(Terminal& t, int scanCode) {
 
 bool RunPass(Terminal& t) {
   if (t.io->StopRequested()) throw ProgramEnd{-1, ""};
+  if (t.io->CommLineDropped()) LineDropped(t);
   bool busy = false;
   auto boundary = [&] {
     if (t.io->FunctionKeyPending()) {
@@ -188,18 +189,21 @@ bool RunPass(Terminal& t) {
     Unkey(t);
     boundary();
   } else {
-    // 5. Transmit.
+    // 5. Transmit, when the UART can take a character; otherwise the pass
+    // goes on and the line is served again in a later one.
     TransmitBuffer& b = t.buffer;
-    if (t.serial.direction == Direction::Transmit && !b.Empty()) {
-      if (!b.paused) busy = true;
-      SendNextFromBuffer(t);
-    } else if (t.serial.direction == Direction::Transmit && t.settings.idleFill && !b.paused) {
-      const int second = ReadClockSeconds(t).field;
-      if (second != b.lastSendSecond) {
-        b.lastSendSecond = second;
-        b.lastBufferCode = 0;
-        SendIdleCharacter(t);
+    if (t.serial.direction == Direction::Transmit && !b.paused && LineCanTake(t)) {
+      if (!b.Empty()) {
+        SendNextFromBuffer(t);
         busy = true;
+      } else if (t.settings.idleFill) {
+        const int second = ReadClockSeconds(t).field;
+        if (second != b.lastSendSecond) {
+          b.lastSendSecond = second;
+          b.lastBufferCode = 0;
+          SendIdleCharacter(t);
+          busy = true;
+        }
       }
     }
     boundary();
@@ -223,6 +227,7 @@ bool RunPass(Terminal& t) {
     // 9. Typed character.
     busy = true;
   }
+  t.passWaited = !busy;
   if (!busy) {
     t.io->Present();
     t.io->Idle();
@@ -236,6 +241,10 @@ RestartKind MainLoop(Terminal& t) {
     if (t.io->FunctionKeyPending()) RunPendingKeyCommands(t);
     for (t.passCounter = 1; t.passCounter <= 10; ++t.passCounter) {
       if (RunPass(t)) return t.parameterFileGiven ? RestartKind::Full : RestartKind::Soft;
+      // A pass that waited may have slept until the clock's next second:
+      // the status row is refreshed before anything else, so that the
+      // clock turns on time while the terminal sleeps between seconds.
+      if (t.passWaited) break;
     }
   }
 }

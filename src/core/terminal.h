@@ -42,6 +42,7 @@ struct Terminal {
   bool FileOpenFailed = false;
   bool errorTrapOn = false;
   int passCounter = 0;
+  bool passWaited = false;  // the last pass found nothing to do and waited
   bool parameterFileGiven = false;  // the file name came from the command tail or the prompt
 
   // Configuration.

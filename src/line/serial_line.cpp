@@ -18,6 +18,7 @@ constexpr float kStandardClock = 115200.0f;
 constexpr std::uint8_t kLineControlBaudot = 0x04;  // 5 bits, 1.5 stops, no parity
 constexpr std::uint8_t kDlab = 0x80;
 constexpr std::uint8_t kTransmitterEmpty = 0x60;  // holding and shift registers
+constexpr std::uint8_t kHoldingEmpty = 0x20;
 constexpr int kLabelSpeed = 7;
 constexpr int kLabelMode = 8;
 
@@ -188,5 +189,17 @@ void KeyUp(Terminal& t) {
 }
 
 bool TransmitterIdle(Terminal& t) { return (In(t, t.serial.lineStatus) & kTransmitterEmpty) == kTransmitterEmpty; }
+
+bool LineCanTake(Terminal& t) { return (In(t, t.serial.lineStatus) & kHoldingEmpty) != 0; }
+
+void LineDropped(Terminal& t) {
+  t.serial.UnkeyPending = false;
+  SetModemLines(t, t.serial.receivePattern);
+  if (!Transmitting(t)) return;
+  t.serial.direction = Direction::Receive;
+  SetLineStateLabels(t, false, t.settings.literalCrLf);
+  t.NewLineRequest = true;
+  DrawKeyLabels(t);
+}
 
 }  // namespace rtty
