@@ -111,3 +111,80 @@ TEST(TransmitPacing, ALineThatDropsUnkeysAtOnceAndComesBackReceiving) {
 
 }  // namespace
 }  // namespace rtty
+
+namespace rtty {
+namespace {
+
+TEST(TransmitTimeOut, AKeyedTransmitterWithNothingGoingOutIsUnkeyed) {
+  testing::TerminalFixture f;
+  f.io.SetTransmitTimeOut(2);
+  f.Start();
+  f.io.TypeKeys("CQ");
+  f.Passes(3);
+  TogglePause(f.t);  // the text waits: nothing goes out
+  SwitchDirection(f.t);
+  const long bells = f.io.grid().bells();
+  // A key typed after a minute starts the two minutes again.
+  f.io.Advance(60'000'000);
+  f.io.TypeKeys("X");
+  f.Passes(2);
+  f.io.Advance(119'000'000);
+  f.Passes(2);
+  EXPECT_EQ(f.t.serial.direction, Direction::Transmit);
+  f.io.Advance(2'000'000);
+  f.Passes(2);
+  EXPECT_EQ(f.t.serial.direction, Direction::Receive);
+  EXPECT_NE(f.Row(f.t.layout.messageRow).find("TX TIME-OUT"), std::string::npos);
+  EXPECT_GT(f.io.grid().bells(), bells);
+  EXPECT_EQ(f.UnsentText(), "CQX");  // kept for the next keying
+  EXPECT_EQ(f.io.uart(1).mcr & 0x03, f.t.serial.receivePattern);
+}
+
+TEST(TransmitTimeOut, OffByDefaultAndNeverWhileTextGoesOut) {
+  testing::TerminalFixture f;
+  f.Start();
+  SwitchDirection(f.t);
+  f.io.Advance(1800'000'000LL);
+  f.Passes(2);
+  EXPECT_EQ(f.t.serial.direction, Direction::Transmit);
+
+  testing::TerminalFixture g;
+  g.io.SetTransmitTimeOut(1);
+  g.Start();
+  SwitchDirection(g.t);
+  g.io.TypeKeys(std::string(200, 'R'));
+  g.Passes(250);
+  // 200 characters at 45.5 baud take half a minute and more: while they
+  // go out, the minute counts from the last of them.
+  while (!g.t.buffer.Empty()) g.Passes(1);
+  EXPECT_EQ(g.t.serial.direction, Direction::Transmit);
+  g.io.Advance(61'000'000);
+  g.Passes(2);
+  EXPECT_EQ(g.t.serial.direction, Direction::Receive);
+}
+
+}  // namespace
+}  // namespace rtty
+
+namespace rtty {
+namespace {
+
+TEST(TuningIndicator, ShownAtTheRightEndOfTheMessageRowWhileNoMessageIsThere) {
+  testing::TerminalFixture f;
+  f.Start();
+  StatusRefresh(f.t);
+  EXPECT_EQ(f.Row(f.t.layout.messageRow).substr(75, 5), "     ");  // no tuning aid: nothing drawn
+  f.io.SetTuningIndicator("MARK");
+  StatusRefresh(f.t);
+  EXPECT_EQ(f.Row(f.t.layout.messageRow).substr(74, 5), "MARK ");
+  ShowMessage(f.t, "CLEAR TRANSMIT BUFFER");
+  f.io.SetTuningIndicator("M+S");
+  StatusRefresh(f.t);
+  EXPECT_EQ(f.RowTrimmed(f.t.layout.messageRow), "CLEAR TRANSMIT BUFFER");
+  EraseMessage(f.t);
+  StatusRefresh(f.t);
+  EXPECT_EQ(f.Row(f.t.layout.messageRow).substr(74, 5), "M+S  ");
+}
+
+}  // namespace
+}  // namespace rtty

@@ -14,6 +14,7 @@
 #include "line/receive_path.h"
 #include "line/serial_line.h"
 #include "line/transmit_path.h"
+#include "line/tx_timeout.h"
 #include "screen/display.h"
 
 namespace rtty {
@@ -161,10 +162,11 @@ bool RunPass(Terminal& t) {
   if (t.io->StopRequested()) throw ProgramEnd{-1, ""};
   if (t.io->CommLineDropped()) LineDropped(t);
   bool busy = false;
+  bool acted = false;  // the operator or the sender did something
   auto boundary = [&] {
     if (t.io->FunctionKeyPending()) {
       RunPendingKeyCommands(t);
-      busy = true;
+      busy = acted = true;
     }
   };
   boundary();
@@ -195,7 +197,7 @@ bool RunPass(Terminal& t) {
     if (t.serial.direction == Direction::Transmit && !b.paused && LineCanTake(t)) {
       if (!b.Empty()) {
         SendNextFromBuffer(t);
-        busy = true;
+        busy = acted = true;
       } else if (t.settings.idleFill) {
         const int second = ReadClockSeconds(t).field;
         if (second != b.lastSendSecond) {
@@ -216,17 +218,18 @@ bool RunPass(Terminal& t) {
     boundary();
   }
   // 7. Sources.
-  if (FeedSource(t)) busy = true;
+  if (FeedSource(t)) busy = acted = true;
   boundary();
   // 8. Keyboard.
-  const platform::Key key = t.io->ReadKey();
+  const platform::Key key = ScrollbackKey(t, t.io->ReadKey());
   if (key.kind == platform::Key::Kind::Extended) {
     ExtendedKey(t, key.code);
-    busy = true;
+    busy = acted = true;
   } else if (TypedCharacter(t, key)) {
     // 9. Typed character.
-    busy = true;
+    busy = acted = true;
   }
+  WatchTransmitter(t, acted);
   t.passWaited = !busy;
   if (!busy) {
     t.io->Present();

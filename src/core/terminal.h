@@ -16,9 +16,11 @@
 #include "line/receive_path.h"
 #include "line/serial_line.h"
 #include "line/transmit_path.h"
+#include "line/tx_timeout.h"
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/layout.h"
+#include "screen/scrollback.h"
 
 namespace rtty {
 
@@ -53,12 +55,14 @@ struct Terminal {
   // Screen.
   ScreenLayout layout;
   ScreenState screen;
+  Scrollback scrollback;  // receive lines scrolled off, and looking back
   FunctionKeys keys;
 
   // Line.
   SerialLink serial;
   ReceiveState receive;
   TransmitBuffer buffer;
+  TxTimeOut txTimeOut;
 
   // Operator functions.
   ReceiveFile receiveFile;

@@ -125,6 +125,7 @@ void ProcessDecodedCharacter(Terminal& t, int ch) {
 }
 
 void ReceiveWindowPut(Terminal& t, int ch) {
+  ScrollbackBeforePut(t, ch);
   ReceiveState& r = t.receive;
   const ScreenLayout& l = t.layout;
   const int c = ch & 0xFF;

@@ -18,6 +18,7 @@ struct ScreenState {
   bool messageShown = false;          // MessageState
   int messageEraseSecond = 0;
   std::string DateShown;
+  std::string tuningShown;  // the tuning aid as drawn on the message row
   // Set by ClearStatusRow, cleared by RestoreStatusRow: an answer typed
   // meanwhile stays inside the blanked prompt cells.
   bool statusPromptOpen = false;

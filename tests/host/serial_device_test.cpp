@@ -161,8 +161,17 @@ TEST(SerialDevice, FramingAndExactSpeedReachTheDevice) {
   rb = Settings(pty);
   EXPECT_EQ(rb.outputSpeed, 110u);
   EXPECT_NE(rb.cflag & kCstopb, 0u);
-  EXPECT_NE(rb.cflag & kCmspar, 0u);
-  EXPECT_EQ(rb.cflag & kParodd, 0u);
+  // 7 bits with space parity: the device gets the same frame as 8 bits
+  // without parity, so no received byte is ever dropped for its parity.
+  EXPECT_EQ(rb.cflag & (kParenb | kCmspar | kParodd), 0u);
+  EXPECT_EQ(port->Write('A'), kOk);
+  EXPECT_EQ(port->Write(static_cast<std::uint8_t>('C' | 0x80)), kOk);
+  EXPECT_EQ(pty.Receive(2), "AC");  // space parity: the top bit is 0
+  Program(*port, 0x1A, 1047);      // 7 bits, even parity, 1 stop
+  EXPECT_EQ(port->Write('A'), kOk);
+  EXPECT_EQ(port->Write('C'), kOk);
+  EXPECT_TRUE(ServiceUntil(*port, [&] { return (port->PortIn(kCom1 + kRegLsr) & 0x20) != 0; }));
+  EXPECT_EQ(pty.Receive(2), "A\xC3");
 
   Program(*port, 0x03, 96);
   rb = Settings(pty);
@@ -339,6 +348,7 @@ TEST(SerialDevice, ADeviceThatGoesAwayIsRetriedAndComesBack) {
   ASSERT_EQ(port->Open(":110,N,7,2,RS,CS0,DS0"), kOk);
   Program(*port, 0x04, 2504);
   EXPECT_EQ(port->TakeNotice(), "COM1: NO MODEM LINES");
+  EXPECT_EQ(port->TakeNotice(), "COM1: NO 5-BIT CODES ON THIS ADAPTER");
 
   first->CloseMaster();
   close(first->slave);

@@ -88,7 +88,10 @@ bool TerminalSize(int& rows, int& cols) {
 }
 
 HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1, std::unique_ptr<SerialPort> com2)
-    : grid_(options.width), files_("."), printers_(std::move(options.printers)) {
+    : txTimeOutMinutes_(options.txTimeOutMinutes),
+      grid_(options.width),
+      files_("."),
+      printers_(std::move(options.printers)) {
   ports_[0] = std::move(com1);
   ports_[1] = std::move(com2);
 
@@ -377,6 +380,11 @@ std::string HostPlatform::TakeNotice() {
   std::string n = std::move(notices_.front());
   notices_.pop_front();
   return n;
+}
+
+std::string HostPlatform::TuningIndicator() {
+  SerialPort* p = OpenPort();
+  return p ? p->TuningIndicator() : std::string();
 }
 
 bool HostPlatform::CommLineDropped() {

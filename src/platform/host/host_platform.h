@@ -52,6 +52,7 @@ inline constexpr std::uint16_t kCom2Base = 0x2F8;
 struct HostOptions {
   int width = 80;                      // 80 or 40
   std::array<std::string, 3> printers;  // LPT1..LPT3 paths; empty: LPTn.PRN
+  int txTimeOutMinutes = 0;            // 0: the transmitter is never timed out
 };
 
 // Size of the host terminal on standard output; false when unknown.
@@ -105,8 +106,10 @@ class HostPlatform : public Platform {
   bool SetClock(const ClockReading& reading) override;
   void Idle() override;
   bool StopRequested() override { return StopSignal() != 0; }
+  int TransmitTimeOutMinutes() override { return txTimeOutMinutes_; }
   std::string TakeNotice() override;
   bool CommLineDropped() override;
+  std::string TuningIndicator() override;
 
  private:
   SerialPort* PortFor(std::uint16_t port);
@@ -124,6 +127,7 @@ class HostPlatform : public Platform {
 
   std::array<std::unique_ptr<SerialPort>, 2> ports_;
   int openChannel_ = 0;
+  int txTimeOutMinutes_ = 0;
   int missingChannel_ = 0;
   CellGrid grid_;
   Renderer renderer_;

@@ -132,8 +132,13 @@ DevicePort::~DevicePort() {
 void DevicePort::ApplyLine() {
   if (fd_ < 0) return;
   const LineSettings s = LineSettingsOf(uart_.lcr, uart_.divisor, kHardwareUartClock);
-  const int e = ApplyLineSettings(fd_, s);
+  asked_ = s;
+  const int e = ApplyLineSettings(fd_, DeviceFraming(s));
   if (DeviceGone(e)) return Lost();
+  // Never a silent wrong line: say what the device did not take of what
+  // the terminal programmed (the channel's opening framing is not its own).
+  if (IsOpen())
+    if (const std::string n = lineCheck_.CheckDevice(name(), fd_, s); !n.empty()) Notice(n);
   if (s.breakOn != breakOn_) {
     breakOn_ = s.breakOn;
     ioctl(fd_, breakOn_ ? TIOCSBRK : TIOCCBRK);
@@ -182,9 +187,10 @@ bool DevicePort::LineReady(std::int64_t) {
   return fd_ < 0 || OutputQueued() == 0;
 }
 
-void DevicePort::PutOnLine(std::uint8_t byte, std::int64_t) {
+void DevicePort::PutOnLine(std::uint8_t value, std::int64_t) {
   drainSeenUs_ = -1;
   if (fd_ < 0) return;
+  const std::uint8_t byte = WithParityBit(value, asked_);
   for (;;) {
     const ssize_t n = write(fd_, &byte, 1);
     if (n == 1) return;

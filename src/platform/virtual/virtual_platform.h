@@ -132,6 +132,10 @@ class VirtualPlatform : public Platform {
   bool SetClock(const ClockReading& reading) override;
   void Idle() override;
   bool StopRequested() override { return stop_; }
+  int TransmitTimeOutMinutes() override { return txTimeOutMinutes_; }
+  std::string TuningIndicator() override { return tuning_; }
+  void SetTuningIndicator(std::string text) { tuning_ = std::move(text); }
+  void SetTransmitTimeOut(int minutes) { txTimeOutMinutes_ = minutes; }
   std::string TakeNotice() override;
 
   // The machine-model byte (0xFC a standard PC, 0xFD a PCjr).
@@ -177,6 +181,8 @@ class VirtualPlatform : public Platform {
   bool printerFails_ = false;
   bool stop_ = false;
   bool lineDropped_ = false;
+  int txTimeOutMinutes_ = 0;
+  std::string tuning_;
   std::uint8_t model_ = 0xFC;
   std::string notice_;
 };
