@@ -133,7 +133,10 @@ def latency(tm, session, line, samples, gap, stream=False):
             pump(0.0)
             buf = b""
         t0 = time.monotonic()
-        os.write(line.master, payload[i:i + 1] if payload[i:i + 1] not in (b"\r", b"\n") else b"X")
+        # A blank or a line end may change nothing on the screen: send a
+        # letter in their place, so that every byte has something to show.
+        byte = payload[i:i + 1]
+        os.write(line.master, byte if byte not in (b"\r", b"\n", b" ") else b"X")
         marker = b"%output " + pane.encode()
         while marker not in buf:
             if time.monotonic() - t0 > 1.0:

@@ -113,9 +113,9 @@ TEST(Renderer, AScrollingWindowIsScrolledOnTheScreenNotRedrawn) {
   Renderer plain;
   Recorder other;
   CellGrid g2(80);
-  plain.Render(g2, other);
   g2.Locate(11, 1);
   g2.Write("X");
+  plain.Render(g2, other);
   g2.ScrollUp(1, 11, 80, 0x07);
   other.Reset();
   EXPECT_EQ(plain.Render(g2, other), 2);
