@@ -4,6 +4,7 @@
 #include "commands/canned_messages.h"
 #include "commands/function_keys.h"
 #include "commands/transmit_file.h"
+#include "clock/status_clock.h"
 #include "fixture.h"
 
 namespace rtty {
@@ -162,6 +163,66 @@ TEST_F(BufferManagementTest, ASwapThatCannotSaveKeepsTheBufferAndTheSwapState) {
     EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), "HELLO DE N0CALL\x1A");
     Alt(kAltT);
     Drain();
+  }
+}
+
+// A swap-out that fails, at the create or part-way through the text,
+// leaves the file being read, the names waiting after it and the unread
+// rest of a TXBUFFER.RTY coming back where they were.
+TEST_F(BufferManagementTest, AFailedSwapOutLosesNoFileAndNoWaitingText) {
+  enum class Fault { Create, DiskFull };
+  for (const Fault fault : {Fault::Create, Fault::DiskFull}) {
+    SCOPED_TRACE(fault == Fault::Create ? "create fails" : "disk fills");
+    auto inject = [&] {
+      if (fault == Fault::Create) {
+        f.io.FailNextOpen(platform::kErrPermissionDenied);
+      } else {
+        f.io.DiskFullAfter(2);
+      }
+    };
+    {
+      SCOPED_TRACE("a file being read and one waiting");
+      f.io.WriteFile("A.TXT", "abcdef");
+      f.io.WriteFile("B.TXT", "ghi");
+      SaveCursor(f.t);
+      QueueTransmitFile(f.t, "A.TXT");
+      SaveCursor(f.t);
+      QueueTransmitFile(f.t, "B.TXT");
+      for (int i = 0; i < 3; ++i) Put(std::string(1, static_cast<char>(NextTransmitFileByte(f.t))));
+      StatusRefresh(f.t);
+      inject();
+      SwapTransmitBuffer(f.t);
+      f.io.DiskFullAfter(-1);
+      EXPECT_FALSE(f.t.swapped);
+      EXPECT_EQ(Unsent(), "abc");
+      EXPECT_TRUE(f.t.transmitFile.active);
+      EXPECT_EQ(f.t.transmitFile.name, "A.TXT");
+      StatusRefresh(f.t);
+      EXPECT_NE(f.Row(f.t.layout.statusRow).find("TX-A.TXT"), std::string::npos);
+      EXPECT_EQ(Drain(), "defghi");
+    }
+    {
+      SCOPED_TRACE("TXBUFFER.RTY coming back");
+      Alt(kAltC);
+      Put("CQ CQ DE N0CALL");
+      Alt(kAltT);
+      Alt(kAltT);
+      ASSERT_TRUE(f.t.transmitFile.active);
+      f.Passes(5);
+      ASSERT_EQ(Unsent(), "CQ CQ");
+      StatusRefresh(f.t);
+      inject();
+      SwapTransmitBuffer(f.t);
+      f.io.DiskFullAfter(-1);
+      EXPECT_FALSE(f.t.swapped);
+      f.Passes(40);
+      EXPECT_EQ(Unsent(), "CQ CQ DE N0CALL");
+      EXPECT_FALSE(f.t.transmitFile.active);
+      // No file is read any more, and the row says so.
+      StatusRefresh(f.t);
+      EXPECT_EQ(f.Row(f.t.layout.statusRow).find("TX-"), std::string::npos);
+      Alt(kAltC);
+    }
   }
 }
 

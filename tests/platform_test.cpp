@@ -140,6 +140,18 @@ TEST_F(FileTableTest, OutputClosesWithByte26AppendDoesNot) {
   EXPECT_TRUE(files.Eof(h));
 }
 
+// A read that fails is an error, not the end of the file: the process's
+// own memory file fails at address 0 with an input/output error.
+TEST_F(FileTableTest, AFailedReadIsAnErrorNotTheEnd) {
+  ASSERT_EQ(::symlink("/proc/self/mem", (io.folder() + "/MEM").c_str()), 0);
+  int h = 0;
+  ASSERT_EQ(files.Open("MEM", FileMode::Input, h), kOk);
+  std::uint8_t b = 0;
+  EXPECT_EQ(files.Read(h, b), kErrDeviceIo);
+  EXPECT_FALSE(files.Eof(h));
+  files.Close(h);
+}
+
 TEST(VirtualPlatform, WritesArePacedByTheUart) {
   VirtualPlatform io;
   ASSERT_EQ(io.OpenComm(1, ":110,N,7,2,RS,CS0,DS0"), kOk);

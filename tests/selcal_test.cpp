@@ -61,6 +61,7 @@ TEST(Selcal, Dialog) {
       {"disk in capitals", "D\rRX.TXT\r", true, false, true, "RX.TXT", "SELCAL SET TO DISK"},
       {"x asks again", "x\r7\rp\r", true, true, false, "", "SELCAL SET TO PRINT"},
       {"empty answer", "\r", false, false, false, "", ""},
+      {"x then empty switches it off", "x\r\r", false, false, false, "", ""},
       {"empty file name", "d\r\r", true, false, true, "", "SELCAL SET TO DISK"},
   };
   for (const Case& c : cases) {

@@ -121,6 +121,23 @@ TEST_F(TransmitFileTest, AByte26EndsTheFileAndTheRestIsNotSent) {
   EXPECT_EQ(Drain(), "abef");
 }
 
+// A file that cannot be read to its end stops there with a message and a
+// bell, and the next waiting name is sent.
+TEST_F(TransmitFileTest, AReadErrorEndsTheFileWithAMessage) {
+  f.io.WriteFile("A.TXT", "abcdef");
+  f.io.WriteFile("B.TXT", "ghi");
+  TxFle("A.TXT");
+  TxFle("B.TXT");
+  const long bells = f.io.grid().bells();
+  f.io.FailReadsAfter(3);
+  EXPECT_EQ(Take(4), "abc");
+  EXPECT_EQ(f.RowTrimmed(24), "FILE READ ERROR");
+  EXPECT_EQ(f.io.grid().bells(), bells + 1);
+  EXPECT_EQ(f.t.transmitFile.name, "B.TXT");
+  f.io.FailReadsAfter(-1);
+  EXPECT_EQ(Drain(), "ghi");
+}
+
 TEST_F(TransmitFileTest, MissingOrRefusedFilesAreSkippedAfterTheirMessage) {
   const struct {
     int error;  // 0: the file simply is not there

@@ -45,19 +45,42 @@ std::string UnreadSavedText(Terminal& t) {
   return rest;
 }
 
-void SwapOut(Terminal& t) {
-  const std::string rest = UnreadSavedText(t);
-  if (t.transmitFile.active) DropTransmitFiles(t);
+// Create TXBUFFER.RTY and write the unsent entries, then rest, into it on
+// a handle of its own, so that a file being read stays untouched; false
+// when the file could not be created or did not take every byte.
+bool WriteSwapFile(Terminal& t, const std::string& rest) {
   t.FileOpenFailed = false;
   int handle = 0;
-  // No file, no swap: the text stays in the buffer rather than be lost.
-  if (!Trapped(t, [&] { return t.io->FileOpen(kSwapFileName, platform::FileMode::Output, handle); })) return;
-  t.transmitFile.handle = handle;
-  const bool saved = SaveUnsentText(t, handle) &&
-                     (rest.empty() || Trapped(t, [&] { return t.io->FileWrite(handle, rest); }));
-  CloseTransmitChannel(t);  // adds the byte 26
-  // A write that failed part way (a full disk) keeps the buffer too.
-  if (!saved) return;
+  if (!Trapped(t, [&] { return t.io->FileOpen(kSwapFileName, platform::FileMode::Output, handle); })) return false;
+  bool saved = SaveUnsentText(t, handle) &&
+               (rest.empty() || Trapped(t, [&] { return t.io->FileWrite(handle, rest); }));
+  // Closing adds the byte 26; a disk too full for it has had its message.
+  if (const int error = t.io->FileClose(handle); error != platform::kOk) {
+    ErrorTrap(t, error);
+    saved = false;
+  }
+  return saved;
+}
+
+void SwapOut(Terminal& t) {
+  TransmitFile& f = t.transmitFile;
+  // TXBUFFER.RTY still coming back has to be closed before it can be
+  // replaced; its unread rest goes into the new file after the buffer.
+  const bool readingBack = f.active && f.handle && f.name == kSwapFileName;
+  const std::string rest = readingBack ? UnreadSavedText(t) : std::string();
+  if (readingBack) CloseTransmitChannel(t);
+  if (!WriteSwapFile(t, rest)) {
+    // A swap that could not save changes nothing the operator can lose:
+    // the buffer, the file being read and the names waiting all stay. The
+    // rest of a read-back file is in memory only now, so it is entered
+    // from the insert queue, after any names that wait.
+    if (readingBack) {
+      t.insertQueue.text.insert(0, rest);
+      t.insertQueue.active = !t.insertQueue.text.empty();
+    }
+    return;
+  }
+  if (f.active) DropTransmitFiles(t);
   t.swapped = true;
   ClearTransmitBuffer(t);
   RestoreStatusRow(t);

@@ -18,6 +18,7 @@ void SelcalToggle(Terminal& t) {
   SaveCursor(t);
   char choice = 0;
   for (;;) {
+    choice = 0;  // a refused answer must not count as the choice of the next
     ClearStatusRow(t);
     const std::string answer = AskItem(t, "DO YOU WANT SELCAL DATA SENT TO DISK, PRINTER OR BOTH (D/P/B) ");
     if (answer.empty()) break;

@@ -22,16 +22,19 @@ void PutBackStatusRow(Terminal& t) {
   RestoreCursor(t);
 }
 
-// One byte of the open file; false at its end or when the trap has given
-// up on a read that keeps failing.
+// One byte of the open file; false at its end, or after a read error that
+// the retries did not get past, which is said on the message row.
 bool ReadFileByte(Terminal& t, int handle, std::uint8_t& byte) {
   for (int tries = 0;; ++tries) {
     const int error = t.io->FileRead(handle, byte);
     if (error == platform::kOk) return true;
     if (error == platform::kErrInputPastEnd) return false;
-    // A retried read that never recovers ends the file rather than the
-    // pass loop.
-    if (ErrorTrap(t, error) == TrapAction::GoOn || tries > 1000) return false;
+    if (ErrorTrap(t, error) == TrapAction::GoOn) return false;
+    if (tries >= kMaxRetries) {
+      ShowMessage(t, "FILE READ ERROR");
+      t.io->Bell();
+      return false;
+    }
   }
 }
 

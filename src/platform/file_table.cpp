@@ -107,20 +107,23 @@ int FileTable::Open(std::string_view name, FileMode mode, int& handle) {
   return kOk;
 }
 
-bool FileTable::Fill(OpenFile& f) {
-  if (f.pos < f.buffer.size()) return true;
-  if (f.eof) return false;
+int FileTable::Fill(OpenFile& f) {
+  if (f.pos < f.buffer.size()) return kOk;
+  if (f.eof) return kErrInputPastEnd;
   char chunk[4096];
   for (;;) {
     const ssize_t n = ::read(f.fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+    // A failed read is not the end: it is reported, and the next read
+    // tries again.
+    if (n < 0) return ErrnoToError(errno);
+    if (n == 0) {
       f.eof = true;
-      return false;
+      return kErrInputPastEnd;
     }
     f.buffer.assign(chunk, static_cast<size_t>(n));
     f.pos = 0;
-    return true;
+    return kOk;
   }
 }
 
@@ -129,7 +132,7 @@ int FileTable::Read(int handle, std::uint8_t& byte) {
   if (it == files_.end()) return kErrBadFileNumber;
   OpenFile& f = it->second;
   if (f.mode != FileMode::Input) return kErrBadFileNumber;
-  if (!Fill(f)) return kErrInputPastEnd;
+  if (const int error = Fill(f); error != kOk) return error;
   byte = static_cast<std::uint8_t>(f.buffer[f.pos++]);
   return kOk;
 }
@@ -137,7 +140,7 @@ int FileTable::Read(int handle, std::uint8_t& byte) {
 bool FileTable::Eof(int handle) {
   auto it = files_.find(handle);
   if (it == files_.end()) return true;
-  return !Fill(it->second);
+  return Fill(it->second) == kErrInputPastEnd;
 }
 
 int FileTable::Write(int handle, std::string_view bytes) {

@@ -4,8 +4,9 @@
 // ENOENT 53, a name this program already holds open 55, ENOSPC 61, an
 // unusable name 64 (empty, too long, a directory), EACCES/EPERM/EROFS 70,
 // a missing folder on the way 76. A file opened for output gets a closing
-// byte 26. Reads are buffered; writes go straight to the file so that
-// nothing written is lost when the program is stopped.
+// byte 26. Reads are buffered, and a read that fails gives its error, not
+// the end of the file. Writes go straight to the file so that nothing
+// written is lost when the program is stopped.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,9 @@ class FileTable {
     size_t pos = 0;
     bool eof = false;
   };
-  bool Fill(OpenFile& f);
+  // Bytes in the buffer: kOk, kErrInputPastEnd at the end, or the error
+  // of a failed read.
+  int Fill(OpenFile& f);
 
   std::string folder_;
   std::map<int, OpenFile> files_;

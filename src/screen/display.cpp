@@ -71,13 +71,15 @@ void RestoreCursor(Terminal& t) { Locate(t, t.screen.savedRow, t.screen.savedCol
 void ClearStatusRow(Terminal& t) {
   Locate(t, t.layout.statusRow, 1);
   SetColour(t, t.layout.status.reverse);
-  Print(t, std::string(79, ' '));
+  Print(t, std::string(kStatusPromptCells, ' '));
   SetColour(t, t.layout.status.text);
   Locate(t, t.layout.statusRow, 1);
+  t.screen.statusPromptOpen = true;
 }
 
 void RestoreStatusRow(Terminal& t) {
   ClearStatusRow(t);
+  t.screen.statusPromptOpen = false;
   t.screen.DateShown = DateText(t);
   Locate(t, t.layout.statusRow, 15);
   SetColour(t, t.layout.status.text);

@@ -19,7 +19,14 @@ struct ScreenState {
   int messageEraseSecond = 0;
   std::string DateShown;
   std::string tuningShown;  // the tuning aid as drawn on the message row
+  // Set by ClearStatusRow, cleared by RestoreStatusRow: an answer typed
+  // meanwhile stays inside the blanked prompt cells.
+  bool statusPromptOpen = false;
 };
+
+// How many cells ClearStatusRow blanks from (statusRow, 1); at 40 columns
+// they run on into the second status row.
+inline constexpr int kStatusPromptCells = 79;
 
 // Drawing colour and text at a position.
 void SetColour(Terminal& t, ColourPair pair);

@@ -1,5 +1,6 @@
 #include "screen/prompt.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -25,11 +26,23 @@ void EraseBack(Terminal& t) {
   g.Locate(row, col);
 }
 
+// Cells left for the answer. On the status row only the cells that
+// ClearStatusRow blanked may take it: past them the echo would run into the
+// transmit window and leave text there, so the answer stops at their end.
+int RoomForAnswer(Terminal& t) {
+  if (!t.screen.statusPromptOpen) return kMaxLineLength;
+  const platform::CellGrid& g = t.io->Screen();
+  const int used = (g.row() - t.layout.statusRow) * g.width() + g.col() - 1;
+  if (used < 0 || used >= kStatusPromptCells) return 0;
+  return kStatusPromptCells - used;
+}
+
 }  // namespace
 
 std::string InputLine(Terminal& t) {
   platform::CellGrid& g = t.io->Screen();
   g.ShowCursor(true);
+  const int room = std::min(RoomForAnswer(t), kMaxLineLength);
   std::string line;
   for (;;) {
     const platform::Key k = t.io->ReadKey();
@@ -54,7 +67,11 @@ std::string InputLine(Terminal& t) {
       }
       continue;
     }
-    if (c < 32 || static_cast<int>(line.size()) >= kMaxLineLength) continue;
+    if (c < 32) continue;
+    if (static_cast<int>(line.size()) >= room) {
+      t.io->Bell();  // the answer is as long as it can be
+      continue;
+    }
     line.push_back(static_cast<char>(c));
     g.WriteChar(c);
   }

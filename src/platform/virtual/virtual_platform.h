@@ -117,7 +117,14 @@ class VirtualPlatform : public Platform {
   int PrinterWrite(std::uint8_t byte) override;
   void ClosePrinter() override { printerOpen_ = false; }
   int FileOpen(std::string_view name, FileMode mode, int& handle) override;
-  int FileRead(int handle, std::uint8_t& byte) override { return files_->Read(handle, byte); }
+  // Failures: reads fail with a device error once this many more bytes
+  // have been read (-1: never).
+  void FailReadsAfter(long bytes) { readBytesLeft_ = bytes; }
+  int FileRead(int handle, std::uint8_t& byte) override {
+    if (readBytesLeft_ == 0) return kErrDeviceIo;
+    if (readBytesLeft_ > 0) --readBytesLeft_;
+    return files_->Read(handle, byte);
+  }
   int FileWrite(int handle, std::string_view bytes) override;
   int FileClose(int handle) override { return files_->Close(handle); }
   void CloseAllFiles() override { files_->CloseAll(); }
@@ -167,6 +174,7 @@ class VirtualPlatform : public Platform {
   std::unique_ptr<FileTable> files_;
   int failNextOpen_ = 0;
   long diskBytesLeft_ = -1;
+  long readBytesLeft_ = -1;
   std::string printer_;
   std::string printerDevice_;
   bool printerOpen_ = false;
