@@ -20,10 +20,10 @@ TEST(FunctionKeys, F1TwiceComesBackToTheSameLayer) {
   EXPECT_EQ(f.t.keys.layer, KeyLayer::First);
   EXPECT_EQ(f.Row(25), "1KEYS   2RECV N 3RX FLE 4UOS OF 5END    6PRT OF 745.5   8BAUDOT 9NEW LN 0LTRS   ");
   // The first layer's F10 is bound again: LTRS.
-  f.t.receive.ShiftState = Case::Figures;
+  f.t.receive.decoder.ShiftState = Case::Figures;
   f.io.PressFunctionKey(10);
   f.Passes(1);
-  EXPECT_EQ(f.t.receive.ShiftState, Case::Letters);
+  EXPECT_EQ(f.t.receive.decoder.ShiftState, Case::Letters);
 }
 
 TEST(FunctionKeys, F2SwitchesDirectionInBothLayers) {

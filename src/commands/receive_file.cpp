@@ -109,7 +109,6 @@ bool OpenForAppend(Terminal& t, const std::string& name) {
 
 void SetPrinterCopy(Terminal& t, bool on) {
   t.printer.on = on;
-  t.keys.KeyLabels[6] = on ? "PRT ON" : "PRT OF";
   DrawKeyLabels(t);
 }
 
@@ -229,7 +228,9 @@ void TogglePrinterCopy(Terminal& t) {
 }
 
 void OpenPrinterDevice(Terminal& t) {
-  t.printer.deviceOpen = t.io->OpenPrinter(t.settings.printerDevice) == platform::kOk;
+  // The printer copy ignores its own errors: a printer that does not open
+  // fails every put in silence.
+  t.io->OpenPrinter(t.settings.printerDevice);
 }
 
 void StartSelectiveCopy(Terminal& t, bool selcal, const std::string& fileName) {

@@ -7,8 +7,10 @@
 #include "commands/canned_messages.h"
 #include "commands/function_keys.h"
 #include "commands/log_book.h"
+#include "commands/receive_copies.h"
 #include "commands/selcal.h"
 #include "commands/transmit_file.h"
+#include "commands/typed_keys.h"
 #include "core/error_trap.h"
 #include "core/terminal.h"
 #include "line/receive_path.h"
@@ -63,12 +65,12 @@ bool SourceActive(const Terminal& t) {
 bool FeedSource(Terminal& t) {
   if (t.buffer.full) return false;
   if (t.buffer.repeatRun.state == RepeatRun::State::Active) {
-    EnterCharacter(t, t.buffer.repeatRun.code);
+    EnterTypedCharacter(t, t.buffer.repeatRun.code);
     return true;
   }
   if (t.transmitFile.active) {
     const int byte = NextTransmitFileByte(t);
-    if (byte >= 0) EnterCharacter(t, byte);
+    if (byte >= 0) EnterTypedCharacter(t, byte);
     return true;
   }
   if (t.insertQueue.active) {
@@ -78,7 +80,7 @@ bool FeedSource(Terminal& t) {
     }
     const int c = static_cast<std::uint8_t>(t.insertQueue.text.front());
     t.insertQueue.text.erase(0, 1);
-    EnterCharacter(t, c);
+    EnterTypedCharacter(t, c);
     return true;
   }
   return false;
@@ -100,7 +102,7 @@ bool TypedCharacter(Terminal& t, const platform::Key& key) {
     if (typed) t.KeyHoldQueue.push_back(static_cast<char>(key.code));
   }
   if (feed < 0) return false;
-  EnterCharacter(t, feed);
+  EnterTypedCharacter(t, feed);
   return true;
 }
 
@@ -129,7 +131,6 @@ void ExtendedKey(Terminal& t, int scanCode) {
         break;
       case AltAction::ToggleArt:
         t.settings.literalCrLf = !t.settings.literalCrLf;
-        SetLineStateLabels(t, t.serial.direction == Direction::Transmit, t.settings.literalCrLf);
         DrawKeyLabels(t);
         break;
       case AltAction::Selcal:

@@ -66,8 +66,6 @@ void TimedWait(Terminal& t, int seconds) {
 
 void StartupToInitialise(Terminal& t) {
   platform::CellGrid& g = t.io->Screen();
-  // 2. Transmit buffer capacity.
-  t.buffer.capacity = 4000;
   // 3. Screen: colour 7 on 0, cleared.
   g.SetColour(7, 0);
   g.ShowCursor(false);
@@ -104,6 +102,7 @@ void Initialise(Terminal& t) {
   CloseEverything(t);
   t.serial.direction = Direction::Receive;
   t.serial.UnkeyPending = false;
+  t.serial.keyed = false;
   t.serial.speedIndex = 0;
   t.printer = PrinterCopy{};
   t.keys.layer = KeyLayer::Second;
@@ -124,8 +123,7 @@ void Initialise(Terminal& t) {
   t.buffer.cursorRow = t.layout.transmitTop;
   t.buffer.cursorColumn = 1;
   // 19. Key labels.
-  SetStartLabels(t);
-  SetLineStateLabels(t, t.serial.direction == Direction::Transmit, t.settings.literalCrLf);
+  RefreshKeyLabels(t);
   // 20. The error trap from here on.
   t.errorTrapOn = true;
   // 21-24. The serial channel, line mode and speed, receive pattern.

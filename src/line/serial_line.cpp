@@ -18,8 +18,6 @@ constexpr float kStandardClock = 115200.0f;
 constexpr std::uint8_t kLineControlBaudot = 0x04;  // 5 bits, 1.5 stops, no parity
 constexpr std::uint8_t kDlab = 0x80;
 constexpr std::uint8_t kTransmitterEmpty = 0x60;  // holding and shift registers
-constexpr int kLabelSpeed = 7;
-constexpr int kLabelMode = 8;
 
 std::uint8_t In(Terminal& t, std::uint16_t port) { return t.io->PortIn(port); }
 void Out(Terminal& t, std::uint16_t port, int value) { t.io->PortOut(port, static_cast<std::uint8_t>(value & 0xFF)); }
@@ -87,7 +85,6 @@ void WriteByte(Terminal& t, std::uint8_t byte) {
 void ApplyLineMode(Terminal& t) {
   const bool baudot = t.settings.mode == LineMode::BAUDOT;
   Out(t, t.serial.lineControl, baudot ? kLineControlBaudot : t.settings.asciiLineControl);
-  t.keys.KeyLabels[kLabelMode] = baudot ? "BAUDOT" : "ASCII ";
   t.serial.speedIndex = 0;
   ApplySpeed(t);
 }
@@ -110,7 +107,6 @@ void ApplySpeed(Terminal& t) {
   if (speeds.empty()) {
     // No list to choose from: the line keeps the speed it has.
     s.speedIndex = 0;
-    t.keys.KeyLabels[kLabelSpeed] = "      ";
     DrawKeyLabels(t);
     return;
   }
@@ -118,7 +114,6 @@ void ApplySpeed(Terminal& t) {
   const SpeedEntry& entry = speeds[static_cast<size_t>(s.speedIndex)];
   const int divisor = SpeedDivisor(t.settings.uartClock, entry.baud);
   if (divisor == 0) FatalStop(t, platform::kErrIllegalFunctionCall);
-  t.keys.KeyLabels[kLabelSpeed] = entry.label;
   // No interrupts while the latch is open, or the receive interrupt would
   // take the divisor for data.
   const std::uint8_t savedIer = In(t, s.interruptEnable);
@@ -167,8 +162,8 @@ void Unkey(Terminal& t) {
     return;
   }
   t.serial.UnkeyPending = false;
+  t.serial.keyed = false;
   SetModemLines(t, t.serial.receivePattern);
-  SetLineStateLabels(t, false, t.settings.literalCrLf);
   t.NewLineRequest = true;
   DrawKeyLabels(t);
 }
@@ -177,8 +172,8 @@ void KeyUp(Terminal& t) {
   // Keying again while a drain wait is on: that wait must not drop the
   // lines under the new transmission.
   t.serial.UnkeyPending = false;
+  t.serial.keyed = true;
   SetModemLines(t, t.serial.transmitPattern);
-  SetLineStateLabels(t, true, t.settings.literalCrLf);
   t.buffer.shift = ShiftSent::None;
   // Give the transmitter up to a second to come up before anything is sent.
   const int second = ReadClockSeconds(t).field;

@@ -4,11 +4,9 @@
 #include <string>
 
 #include "clock/status_clock.h"
-#include "commands/canned_messages.h"
 #include "core/terminal.h"
 #include "line/character_codes.h"
 #include "line/code_tables.h"
-#include "line/receive_path.h"
 #include "line/serial_line.h"
 #include "screen/display.h"
 
@@ -16,8 +14,6 @@ namespace rtty {
 
 namespace {
 
-constexpr int kCtrlR = 18;
-constexpr int kCtrlS = 19;
 constexpr int kBareLineFeed = 20;   // Ctrl-T
 constexpr int kBareReturn = 23;     // Ctrl-W
 constexpr int kApostrophe = 39;
@@ -242,7 +238,7 @@ void Send(Terminal& t, int c, bool echo) {
   enum class Step { Write, Count, LineEnds, Done };
 
   for (;;) {
-    if (echo && s.localEcho) ProcessDecodedCharacter(t, c);
+    if (echo && s.localEcho) t.localEcho(t, c);
     int byte = c & 0xFF;
     Step step = Step::Write;
 
@@ -321,7 +317,7 @@ void Send(Terminal& t, int c, bool echo) {
 
 }  // namespace
 
-void EnterCharacter(Terminal& t, int c) {
+EntryCommand EnterCharacter(Terminal& t, int c) {
   TransmitBuffer& b = t.buffer;
   const Settings& s = t.settings;
   RepeatRun& run = b.repeatRun;
@@ -334,21 +330,21 @@ void EnterCharacter(Terminal& t, int c) {
       k = run.code;
       if (--run.remaining <= 0) run = RepeatRun{};
       EnterFromLineRules(t, k);
-      return;
+      return EntryCommand::None;
     case RepeatRun::State::AwaitChar:
       // A count of 0 repeats nothing; the character byte is still taken.
       if (run.remaining <= 0) {
         run = RepeatRun{};
-        return;
+        return EntryCommand::None;
       }
       run.state = RepeatRun::State::Active;
       run.code = k;
       run.glyph = k == kCr ? kReturnGlyph : k;
-      return;
+      return EntryCommand::None;
     case RepeatRun::State::AwaitCount:
       run.remaining = k;
       run.state = RepeatRun::State::AwaitChar;
-      return;
+      return EntryCommand::None;
     case RepeatRun::State::Idle:
       break;
   }
@@ -357,7 +353,7 @@ void EnterCharacter(Terminal& t, int c) {
     b.swallowLineFeed = false;
     if (k == kLf) {
       b.previousCode = kLf;
-      return;
+      return EntryCommand::None;
     }
   }
   // Enter on an empty line gives a blank line of one line feed.
@@ -369,24 +365,23 @@ void EnterCharacter(Terminal& t, int c) {
     b.swallowBell = false;
     if (k == kBell) {
       b.previousCode = kBell;
-      return;
+      return EntryCommand::None;
     }
   }
   switch (k) {
     case kBackspace:
       Backspace(t);
-      return;
+      return EntryCommand::None;
     case kCtrlR:
-      InsertStoredMessage(t);
-      return;
+      return EntryCommand::InsertStoredMessage;
     case kCtrlS:
-      AskStoredMessage(t);
-      return;
+      return EntryCommand::AskStoredMessage;
     case kRepeatEscape:
       run.state = RepeatRun::State::AwaitCount;
-      return;
+      return EntryCommand::None;
     default:
       EnterFromLineRules(t, k);
+      return EntryCommand::None;
   }
 }
 
@@ -413,13 +408,11 @@ void SendIdleCharacter(Terminal& t) { Send(t, 0, false); }
 
 void TogglePause(Terminal& t) {
   t.buffer.paused = !t.buffer.paused;
-  t.keys.KeyLabels[17] = t.buffer.paused ? "PSE ON" : "PSE OF";
   DrawKeyLabels(t);
 }
 
 void ToggleUnshiftOnSpace(Terminal& t) {
   t.settings.unshiftOnSpace = !t.settings.unshiftOnSpace;
-  t.keys.KeyLabels[4] = t.settings.unshiftOnSpace ? "UOS ON" : "UOS OF";
   DrawKeyLabels(t);
 }
 
