@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "clock/clock_reading.h"
 #include "core/terminal.h"
 
 namespace rtty {
@@ -39,13 +40,12 @@ void StatusRefresh(Terminal& t) {
   const ScreenLayout& l = t.layout;
   // One reading for every field, so they agree across a second or midnight.
   const platform::ClockReading r = t.io->Now();
-  char time[16], date[24];
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d", r.hour, r.minute, r.second);
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", r.month, r.day, r.year % 10000);
+  const std::string time = TimeText(r);
+  const std::string date = DateText(r);
   // 1. Time and time type.
   SetColour(t, l.status.text);
   Locate(t, l.statusRow, 1);
-  Print(t, std::string(time) + " " + t.settings.timeType);
+  Print(t, time + " " + t.settings.timeType);
   // 2. A new day blanks the row and draws the date.
   if (date != t.screen.DateShown) RestoreStatusRow(t);
   // 3-4. Time since the last identification, over midnight too.
