@@ -24,7 +24,7 @@ class TerminalFixture {
  public:
   explicit TerminalFixture(int width = 80) : io(width), t(io) {}
 
-  // Start-up steps 2-33. The title and parameter-file waits run out in
+  // The whole start-up. The title and parameter-file waits run out in
   // virtual time. Unless a test asks for the clock dialog, the time type is
   // UTC and the dialog is skipped. configure runs after the parameter file,
   // as a parameter file would.

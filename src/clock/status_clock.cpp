@@ -42,28 +42,28 @@ void StatusRefresh(Terminal& t) {
   const platform::ClockReading r = t.io->Now();
   const std::string time = TimeText(r);
   const std::string date = DateText(r);
-  // 1. Time and time type.
+  // Time and time type.
   SetColour(t, l.status.text);
   Locate(t, l.statusRow, 1);
   Print(t, time + " " + t.settings.timeType);
-  // 2. A new day blanks the row and draws the date.
+  // A new day blanks the row and draws the date.
   if (date != t.screen.DateShown) RestoreStatusRow(t);
-  // 3-4. Time since the last identification, over midnight too.
+  // Time since the last identification, over midnight too.
   double now = r.hour * 3600.0 + r.minute * 60.0 + r.second;
   if (now < t.ElapsedStart) now += 86400;
   Locate(t, l.statusRow, 30);
   Print(t, ElapsedField(now - t.ElapsedStart));
-  // 5. File names.
+  // File names.
   if (t.receiveFile.open) FileField(t, 41, 1, "RX-" + t.receiveFile.name);
   if (t.transmitFile.active) FileField(t, 61, 21, "TX-" + t.transmitFile.name);
-  // 7. The message row empties itself after its time; a platform notice
+  // The message row empties itself after its time; a platform notice
   // (a serial device gone or back) takes its place.
   if (t.screen.messageShown && r.second == t.screen.messageEraseSecond) EraseMessage(t);
   if (std::string notice = t.io->TakeNotice(); !notice.empty()) {
     ShowMessage(t, notice);
     RestoreCursor(t);
   }
-  // 6. Whatever is drawn next is transmit text.
+  // Whatever is drawn next is transmit text.
   SetColour(t, l.transmit.text);
 }
 

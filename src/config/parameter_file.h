@@ -51,7 +51,8 @@ bool ToInteger(double value, int& out);
 bool ApplyItem(std::string_view item, Settings& settings, CodeTables& tables, int screenWidth,
                std::uint16_t com2Base);
 
-// Start-up steps 10-12: choose, open, read and echo the file, then wait.
+// Choose, open, read and echo the parameter file, then wait (start-up,
+// before the layout is computed).
 // Never fails: a missing or unreadable file leaves the defaults.
 void LoadSettings(Terminal& t);
 

@@ -61,7 +61,7 @@ bool SourceActive(const Terminal& t) {
          t.transmitFile.active || t.insertQueue.active;
 }
 
-// Pass step 7: one character from the first source that applies.
+// The sources step: one character from the first source that applies.
 bool FeedSource(Terminal& t) {
   if (t.buffer.full) return false;
   if (t.buffer.repeatRun.state == RepeatRun::State::Active) {
@@ -86,7 +86,7 @@ bool FeedSource(Terminal& t) {
   return false;
 }
 
-// Pass step 9: the typed character, or one held back earlier.
+// The typed character, or one held back earlier.
 bool TypedCharacter(Terminal& t, const platform::Key& key) {
   const bool typed = key.kind == platform::Key::Kind::Char;
   if (SourceActive(t)) {
@@ -168,9 +168,9 @@ bool RunPass(Terminal& t) {
     }
   };
   boundary();
-  // 1. Restart.
+  // A restart leaves the loop before anything else happens.
   if (t.RestartRequest) return true;
-  // 2. New line.
+  // A new line asked for in the receive window.
   if (t.NewLineRequest) {
     t.NewLineRequest = false;
     ReceiveWindowPut(t, 13);
@@ -178,18 +178,18 @@ bool RunPass(Terminal& t) {
     busy = true;
   }
   boundary();
-  // 3. Receive, up to two bytes.
+  // Receive: up to two bytes, so keys and sending get their turn.
   for (int i = 0; i < 2 && InputWaiting(t); ++i) {
     ReceiveOneCharacter(t);
     busy = true;
   }
   boundary();
-  // 4. A pending unkey skips the sending steps.
+  // A pending unkey skips the sending steps.
   if (t.serial.UnkeyPending) {
     Unkey(t);
     boundary();
   } else {
-    // 5. Transmit.
+    // Transmit: one entry, or one idle character per clock second.
     TransmitBuffer& b = t.buffer;
     if (t.serial.direction == Direction::Transmit && !b.Empty()) {
       if (!b.paused) busy = true;
@@ -204,7 +204,7 @@ bool RunPass(Terminal& t) {
       }
     }
     boundary();
-    // 6. Back to receive after a code 5.
+    // Back to receive after a code 5 (Ctrl-E) has gone out.
     if (b.lastBufferCode == 5) {
       SwitchDirection(t);
       b.lastBufferCode = 0;
@@ -212,16 +212,15 @@ bool RunPass(Terminal& t) {
     }
     boundary();
   }
-  // 7. Sources.
+  // Sources.
   if (FeedSource(t)) busy = true;
   boundary();
-  // 8. Keyboard.
+  // Keyboard: an Alt key runs its command, a character is typed.
   const platform::Key key = t.io->ReadKey();
   if (key.kind == platform::Key::Kind::Extended) {
     ExtendedKey(t, key.code);
     busy = true;
   } else if (TypedCharacter(t, key)) {
-    // 9. Typed character.
     busy = true;
   }
   if (!busy) {
