@@ -76,10 +76,20 @@ TEST(FunctionKeys, PressesDuringAPromptRunAfterItInOrder) {
 
 TEST(FunctionKeys, NewLineKeySetsTheRequestOnly) {
   TerminalFixture f;
-  f.Start();
+  f.Start([](Settings& s) { s.mode = LineMode::ASCII; });
+  f.Passes(1);  // start-up's own new line: the text starts on row 2
+  f.io.FeedLine("AB");
+  f.Passes(1);
   f.io.PressFunctionKey(9);
   RunPendingKeyCommands(f.t);
-  EXPECT_TRUE(f.t.NewLineRequest);
+  // Nothing moves until the pass takes the request; printer copy is off.
+  EXPECT_EQ(f.t.receive.cursorRow, 2);
+  EXPECT_TRUE(f.io.printerOutput().empty());
+  f.Passes(1);
+  f.io.FeedLine("C");
+  f.Passes(1);
+  EXPECT_EQ(f.RowTrimmed(2), "AB");
+  EXPECT_EQ(f.RowTrimmed(3), "C");
   EXPECT_TRUE(f.io.printerOutput().empty());
 }
 
