@@ -11,6 +11,7 @@
 #include "core/error_trap.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
+#include "commands/transmit_file.h"
 #include "core/terminal.h"
 #include "line/serial_line.h"
 #include "platform/virtual/virtual_platform.h"
@@ -69,5 +70,21 @@ class TerminalFixture {
   platform::VirtualPlatform io;
   Terminal t;
 };
+
+// Whether a row of the receive window reads text.
+inline bool WindowShows(TerminalFixture& f, const std::string& text) {
+  for (int row = f.t.layout.receiveTop; row <= f.t.layout.receiveBottom; ++row)
+    if (f.RowTrimmed(row) == text) return true;
+  return false;
+}
+
+// Everything the transmit file channel still has to give, until it ends.
+inline std::string DrainTransmitFile(TerminalFixture& f) {
+  std::string out;
+  for (int i = 0; i < 100000 && f.t.transmitFile.active; ++i)
+    if (const int b = NextTransmitFileByte(f.t); b >= 0) out.push_back(static_cast<char>(b));
+  EXPECT_FALSE(f.t.transmitFile.active);
+  return out;
+}
 
 }  // namespace rtty::testing
