@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 
-packages=(g++ cmake make libncurses-dev libgtest-dev pkg-config tmux)
+packages=(g++ cmake make libncurses-dev libgtest-dev pkg-config tmux man-db groff)
 
 install_missing() {
   local missing=()
@@ -34,7 +34,7 @@ install_missing() {
 build() {  # build DIR [cmake options...]
   local dir=$1
   shift
-  cmake -S "$root" -B "$dir" "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -DRTTY_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
 

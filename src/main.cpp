@@ -1,128 +1,36 @@
-// Host entry: options, the serial channels, the screen, then the terminal.
+// Host entry: options, the serial channels, the screen, then the terminal;
+// or one of the tasks that need no terminal (--new-station, --adif).
 //
-// Options come before the parameter-file name; the words after them are
-// the command tail, joined by single blanks with a leading blank. Every
-// device is opened before the screen is taken, so that a device that
-// cannot be opened is reported on a normal terminal. However the terminal
+// The command line is read by ParseCommandLine; the words that are not
+// options are the command tail, joined by single blanks with a leading
+// blank. Every device is opened before the screen is taken, so that a
+// device that cannot be opened is reported on a normal terminal. However the terminal
 // ends, the host terminal is given back before anything is printed.
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "commands/log_adif.h"
 #include "core/startup.h"
 #include "core/terminal.h"
+#include "platform/host/command_line.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/new_station.h"
 
 namespace {
 
 constexpr const char* kVersion = "veltanorisk 1.2G";
-
-constexpr const char* kUsage =
-    "usage: veltanorisk [options] [parameter-file]\n"
-    "\n"
-    "A radioteletype terminal. The parameter file defaults to PARMS.RTY in the\n"
-    "current folder, where every other file of the terminal lives too.\n"
-    "\n"
-    "options (before the parameter-file name):\n"
-    "  --com1 DEV     serial device of COM1, or 'sim' for the simulated line\n"
-    "                 (the default)\n"
-    "  --com2 DEV     serial device of COM2, or 'sim'\n"
-    "  --lpt1 PATH    device or file for LPT1: (default: the file LPT1.PRN)\n"
-    "  --lpt2 PATH    the same for LPT2: (LPT2.PRN)\n"
-    "  --lpt3 PATH    the same for LPT3: (LPT3.PRN)\n"
-    "  --width 80|40  screen width (default: 80 when the window has 80 columns)\n"
-    "  --play FILE    received traffic that the simulated line plays\n"
-    "  --help         this text\n"
-    "  --version      the version\n";
-
-struct Options {
-  std::string com1 = "sim";
-  std::string com2;
-  platform::host::HostOptions host;
-  int width = 0;  // 0: from the window
-  std::string play;
-  std::string tail;
-};
-
-// Exit status of a bad command line.
-constexpr int kUsageError = 2;
-
-// Parses argv; returns -1 to go on, else the exit status.
-int ParseOptions(int argc, char** argv, Options& o) {
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg.size() < 2 || arg[0] != '-') break;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::puts(kVersion);
-      return 0;
-    }
-    std::string name = arg, value;
-    bool hasValue = false;
-    if (const size_t eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      hasValue = true;
-    }
-    static const char* const kWithValue[] = {"--com1", "--com2", "--lpt1", "--lpt2", "--lpt3", "--width", "--play"};
-    bool known = false;
-    for (const char* k : kWithValue) known = known || name == k;
-    if (!known) {
-      std::fprintf(stderr, "veltanorisk: unknown option '%s' (see --help)\n", arg.c_str());
-      return kUsageError;
-    }
-    if (!hasValue) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "veltanorisk: option '%s' needs a value (see --help)\n", name.c_str());
-        return kUsageError;
-      }
-      value = argv[++i];
-    }
-    if (value.empty()) {
-      std::fprintf(stderr, "veltanorisk: option '%s' needs a value (see --help)\n", name.c_str());
-      return kUsageError;
-    }
-    if (name == "--com1") {
-      o.com1 = value;
-    } else if (name == "--com2") {
-      o.com2 = value;
-    } else if (name == "--lpt1" || name == "--lpt2" || name == "--lpt3") {
-      o.host.printers[static_cast<size_t>(name[5] - '1')] = value;
-    } else if (name == "--width") {
-      if (value != "80" && value != "40") {
-        std::fprintf(stderr, "veltanorisk: --width takes 80 or 40, not '%s'\n", value.c_str());
-        return kUsageError;
-      }
-      o.width = std::stoi(value);
-    } else if (name == "--play") {
-      o.play = value;
-    }
-  }
-  for (; i < argc; ++i) {
-    o.tail += ' ';
-    o.tail += argv[i];
-  }
-  if (!o.play.empty() && o.com1 != "sim" && o.com2 != "sim") {
-    std::fputs("veltanorisk: --play needs a simulated line (--com1 sim or --com2 sim)\n", stderr);
-    return kUsageError;
-  }
-  return -1;
-}
 
 // Opens the channel's device; null after a message when it cannot.
 bool OpenChannel(const std::string& device, std::uint16_t base, const char* name, const std::string& play,
@@ -146,11 +54,64 @@ bool OpenChannel(const std::string& device, std::uint16_t base, const char* name
   return false;
 }
 
+// --new-station: the folder and its files, each said on standard output.
+int NewStation(const platform::host::CommandLine& o) {
+  std::string call = o.newStationCall;
+  if (!platform::host::NormaliseCallSign(call)) {
+    std::fprintf(stderr,
+                 "veltanorisk: '%s' is not a call sign (3 to 10 letters, digits and '/', with a letter and a digit)\n",
+                 o.newStationCall.c_str());
+    return platform::host::kUsageError;
+  }
+  std::string report;
+  const bool made = platform::host::MakeStation(o.newStationDir, call, report);
+  std::fputs(report.c_str(), made ? stdout : stderr);
+  if (!made) return 1;
+  std::printf("Station %s is in %s: start the terminal there (cd %s && veltanorisk).\n", call.c_str(),
+              o.newStationDir.c_str(), o.newStationDir.c_str());
+  return 0;
+}
+
+// --adif: the log book as ADIF on standard output, every line that is no
+// record named on standard error. Status 1 when any was.
+int Adif(const platform::host::CommandLine& o) {
+  std::ifstream in(o.adifLog, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "veltanorisk: %s: %s\n", o.adifLog.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> problems;
+  const std::string adif =
+      rtty::LogToAdif(log, static_cast<int>(std::lround(o.utcOffsetHours * 60)), problems);
+  std::fputs(adif.c_str(), stdout);
+  for (const std::string& p : problems) std::fprintf(stderr, "veltanorisk: %s: %s\n", o.adifLog.c_str(), p.c_str());
+  return problems.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
-  if (const int status = ParseOptions(argc, argv, o); status >= 0) return status;
+  platform::host::CommandLine o;
+  std::string error;
+  if (!platform::host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
+    std::fprintf(stderr, "veltanorisk: %s\n", error.c_str());
+    return platform::host::kUsageError;
+  }
+  switch (o.action) {
+    case platform::host::Action::kHelp:
+      std::fputs(platform::host::UsageText().c_str(), stdout);
+      return 0;
+    case platform::host::Action::kVersion:
+      std::puts(kVersion);
+      return 0;
+    case platform::host::Action::kNewStation:
+      return NewStation(o);
+    case platform::host::Action::kAdif:
+      return Adif(o);
+    default:
+      break;
+  }
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("veltanorisk: needs a terminal on standard input and output\n", stderr);

@@ -81,7 +81,7 @@ TEST_F(CannedMessagesTest, ElapsedTimerRestartsWhenTheMarkerIsSentNotWhenTheKeyI
   f.io.Advance(5'000'000);
   Key(2);  // transmit
   // Send up to the blank and the call; the marker is next.
-  for (int i = 0; i < 100 && f.t.buffer.codes[static_cast<size_t>(f.t.buffer.readIndex)] != 0xFE; ++i)
+  for (int i = 0; i < 100000 && f.t.buffer.codes[static_cast<size_t>(f.t.buffer.readIndex)] != 0xFE; ++i)
     f.Passes(1);
   EXPECT_EQ(f.t.ElapsedStart, before);
   f.io.Advance(3'000'000);

@@ -51,6 +51,26 @@ class TerminalFixture {
     return false;
   }
 
+  // Run passes until the transmit buffer is empty and the last character
+  // has left the UART (the line paces the sending; a pass never waits for
+  // it). Gives up after maxPasses.
+  bool DrainBuffer(int maxPasses = 200000) {
+    for (int i = 0; i < maxPasses; ++i) {
+      if (t.buffer.Empty() && TransmitterIdle(t)) return true;
+      if (RunPass(t)) return false;
+    }
+    return false;
+  }
+
+  // Run passes until the next entry of the transmit buffer has been taken
+  // (sent, or acted on for the identification marker).
+  bool SendNext(int maxPasses = 100000) {
+    const int from = t.buffer.readIndex;
+    for (int i = 0; i < maxPasses && t.buffer.readIndex == from; ++i)
+      if (RunPass(t)) return false;
+    return t.buffer.readIndex != from;
+  }
+
   std::string Row(int row) { return io.grid().RowText(row); }
   // The unsent entries of the transmit buffer, oldest first.
   std::string UnsentText() const {

@@ -37,8 +37,6 @@ TEST(ParameterFileItems, SplitsByTheItemRules) {
       {"an empty line is an empty item", "A\r\n\r\nB", {"A", "", "B"}},
       {"a leading comma gives an empty item", ",A", {"", "A"}},
       {"CR alone ends a line", "A\rB", {"A", "B"}},
-      {"a lone LF is dropped", "A\nB\r\nC", {"AB", "C"}},
-      {"nor does a CR after such a LF end it", "A\n\rB\r\nC", {"AB", "C"}},
       {"a trailing separator adds nothing", "A,", {"A"}},
       {"an open quote ends at the line end", "\"OPEN\r\nB", {"OPEN", "B"}},
       {"nothing at all", "", {}},
@@ -46,6 +44,28 @@ TEST(ParameterFileItems, SplitsByTheItemRules) {
       {"the 256th character starts the next item", std::string(300, 'X'),
        {std::string(255, 'X'), std::string(45, 'X')}},
       {"exactly 255 then the line end", std::string(255, 'Y') + "\r\nZ", {std::string(255, 'Y'), "Z"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Items(c.bytes), c.items) << c.what;
+}
+
+TEST(ParameterFileItems, LfCrLfCrAndMixedLineEndsReadAlike) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {"LF", "RXLN=5\nTIME=UTC\nFOO=1\n", {"RXLN=5", "TIME=UTC", "FOO=1"}},
+      {"CR LF", "RXLN=5\r\nTIME=UTC\r\nFOO=1\r\n", {"RXLN=5", "TIME=UTC", "FOO=1"}},
+      {"CR", "RXLN=5\rTIME=UTC\rFOO=1\r", {"RXLN=5", "TIME=UTC", "FOO=1"}},
+      {"mixed", "RXLN=5\r\nTIME=UTC\nFOO=1\rBAR", {"RXLN=5", "TIME=UTC", "FOO=1", "BAR"}},
+      {"LF without a last line end", "A\nB", {"A", "B"}},
+      {"an empty LF line is an empty item", "A\n\nB", {"A", "", "B"}},
+      {"blanks before a LF are dropped", "QB   \nUOS", {"QB", "UOS"}},
+      {"LF then CR: two line ends", "A\n\rB", {"A", "", "B"}},
+      {"a LF ends an open quote", "\"OPEN\nB", {"OPEN", "B"}},
+      {"after a closing quote the LF ends the line", "\"A,B\" junk\nC", {"A,B", "C"}},
+      {"LF after a full item", std::string(255, 'Y') + "\nZ", {std::string(255, 'Y'), "Z"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Items(c.bytes), c.items) << c.what;
 }
@@ -294,6 +314,43 @@ TEST(LoadSettings, EchoesItemsAndReportsAnInvalidEntry) {
   // The closing pause runs out on the clock (no key left to end it).
   EXPECT_EQ(f.io.keysWaiting(), 0u);
   EXPECT_GE(f.io.NowUs() - before, 2'000'000);
+}
+
+TEST(LoadSettings, AnLfFileSetsEveryItem) {
+  Loader f;
+  f.io.WriteFile("PARMS.RTY", "RXLN=5\nTIME=UTC\nCOLO\n");
+  LoadSettings(f.t);
+  EXPECT_EQ(f.RowTrimmed(1), "RXLN=5");
+  EXPECT_EQ(f.RowTrimmed(2), "TIME=UTC");
+  EXPECT_EQ(f.RowTrimmed(3), "COLO");
+  EXPECT_EQ(f.t.settings.rxLines, 5);
+  EXPECT_EQ(f.t.settings.timeType, "UTC");
+  EXPECT_FALSE(f.t.settings.askClock);
+  EXPECT_EQ(f.t.settings.txForeground, 11);
+}
+
+TEST(LoadSettings, ALongFileIsReadToItsEndAndACutIsSaid) {
+  // Items far into a long file still count.
+  {
+    Loader f;
+    std::string bytes;
+    for (int i = 0; i < 40000; ++i) bytes += "\r\n";  // 80,000 bytes of empty lines
+    f.io.WriteFile("PARMS.RTY", bytes + "MODE=A\r\n");
+    LoadSettings(f.t);
+    EXPECT_EQ(f.t.settings.mode, LineMode::ASCII);
+    EXPECT_EQ(f.RowTrimmed(1), "MODE=A");
+  }
+  // Past the limit the rest is not read, and the screen says so.
+  {
+    Loader f;
+    f.io.WriteFile("PARMS.RTY", std::string(kMaxParameterFileBytes, '\n') + "MODE=A\r\n");
+    f.io.TypeKeys("\r");
+    LoadSettings(f.t);
+    EXPECT_EQ(f.t.settings.mode, LineMode::BAUDOT);
+    EXPECT_EQ(f.RowTrimmed(1), "INVALID PARMS.RTY ENTRY");
+    EXPECT_EQ(f.RowTrimmed(2), "    FILE CUT AT 1048576 BYTES");
+    EXPECT_EQ(f.RowTrimmed(3), "PRESS ENTER TO CONTINUE?");
+  }
 }
 
 TEST(LoadSettings, MissingFileKeepsTheDefaults) {

@@ -40,28 +40,31 @@ struct SelcalFixture : TerminalFixture {
 };
 
 TEST(Selcal, Dialog) {
+  // Plain fields: GCC 12 at -O3 takes strings nested in a table of
+  // aggregates for uninitialised.
   struct Case {
     const char* name;
-    std::string lines;
-    SelcalState state;
-    std::string message;
+    const char* lines;
+    bool on, toPrinter, toDisk;
+    const char* fileName;
+    const char* message;
   };
-  const std::vector<Case> cases = {
-      {"both", "b\rCALLS.TXT\r", {true, true, true, "CALLS.TXT"}, "SELCAL SET TO PRINT AND DISK"},
-      {"Printer", "Printer\r", {true, true, false, ""}, "SELCAL SET TO PRINT"},
-      {"disk in capitals", "D\rRX.TXT\r", {true, false, true, "RX.TXT"}, "SELCAL SET TO DISK"},
-      {"x asks again", "x\r7\rp\r", {true, true, false, ""}, "SELCAL SET TO PRINT"},
-      {"empty answer", "\r", {false, false, false, ""}, ""},
-      {"empty file name", "d\r\r", {true, false, true, ""}, "SELCAL SET TO DISK"},
+  const Case cases[] = {
+      {"both", "b\rCALLS.TXT\r", true, true, true, "CALLS.TXT", "SELCAL SET TO PRINT AND DISK"},
+      {"Printer", "Printer\r", true, true, false, "", "SELCAL SET TO PRINT"},
+      {"disk in capitals", "D\rRX.TXT\r", true, false, true, "RX.TXT", "SELCAL SET TO DISK"},
+      {"x asks again", "x\r7\rp\r", true, true, false, "", "SELCAL SET TO PRINT"},
+      {"empty answer", "\r", false, false, false, "", ""},
+      {"empty file name", "d\r\r", true, false, true, "", "SELCAL SET TO DISK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SelcalFixture f;
     f.AltS(c.lines);
-    EXPECT_EQ(f.t.selcal.on, c.state.on);
-    EXPECT_EQ(f.t.selcal.toPrinter, c.state.toPrinter);
-    EXPECT_EQ(f.t.selcal.toDisk, c.state.toDisk);
-    EXPECT_EQ(f.t.selcal.fileName, c.state.fileName);
+    EXPECT_EQ(f.t.selcal.on, c.on);
+    EXPECT_EQ(f.t.selcal.toPrinter, c.toPrinter);
+    EXPECT_EQ(f.t.selcal.toDisk, c.toDisk);
+    EXPECT_EQ(f.t.selcal.fileName, c.fileName);
     EXPECT_EQ(f.RowTrimmed(24), c.message);
     EXPECT_EQ(f.RowTrimmed(f.t.layout.statusRow), std::string(14, ' ') + DateText(f.t));
   }

@@ -25,6 +25,12 @@ TEST(StationId, FirstLineOfTheFile) {
       {"an empty file", "", " " + marker},
       {"at most 255 characters", std::string(300, 'K'), " " + std::string(255, 'K') + marker},
       {"no file", std::nullopt, ""},
+      // Line ends as every editor writes them.
+      {"LF lines", "DE W1XYZ\nLINE 2\n", " DE W1XYZ" + marker},
+      {"CR lines", "DE W1XYZ\rLINE 2\r", " DE W1XYZ" + marker},
+      {"mixed: LF first", "DE W1XYZ\nLINE 2\r\n", " DE W1XYZ" + marker},
+      {"mixed: CR LF first", "DE W1XYZ\r\nLINE 2\n", " DE W1XYZ" + marker},
+      {"an empty first LF line", "\nDE W1XYZ\n", " " + marker},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

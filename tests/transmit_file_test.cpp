@@ -182,9 +182,9 @@ TEST_F(TransmitFileTest, FileGivenWhileReceivingIsEnteredAtOnceAndSentAfterF2) {
   EXPECT_EQ(f.RowTrimmed(13).substr(0, 5), "HELLO");
   EXPECT_EQ(f.io.LineOutput(), "");
   f.io.PressFunctionKey(2);
-  f.Passes(10);
+  f.Passes(1);
+  EXPECT_TRUE(f.DrainBuffer());
   EXPECT_EQ(f.t.serial.direction, Direction::Transmit);
-  EXPECT_TRUE(f.t.buffer.Empty());
   // BAUDOT: LTRS, then H E L L O.
   EXPECT_EQ(f.io.LineOutput(), std::string("\x1F\x14\x01\x12\x12\x18", 6));
 }
@@ -209,6 +209,51 @@ TEST_F(TransmitFileTest, StatusRowShowsTheFileNameCutTo19) {
   StatusRefresh(f.t);
   EXPECT_NE(f.Row(12).find("TX-AVERYLONGFILENAM"), std::string::npos);
   EXPECT_EQ(f.Row(12).find("TX-AVERYLONGFILENAME"), std::string::npos);
+}
+
+// Files from any editor: every kind of line end goes out as Enter sends
+// one: on an ASCII line CR CR LF (the second CR gives the far printer's
+// carriage time to return).
+TEST(SentFileLineEnds, LfCrLfCrAndMixedGoOutAlike) {
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"CR LF", "CQ CQ\r\nDE N0CALL\r\n"},
+      {"LF", "CQ CQ\nDE N0CALL\n"},
+      {"CR", "CQ CQ\rDE N0CALL\r"},
+      {"mixed", "CQ CQ\nDE N0CALL\r\n"},
+  };
+  for (const Case& c : cases) {
+    // A transmit file and a canned message read the same way.
+    for (const bool canned : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (canned ? " CQ.RTY" : " transmit file"));
+      TerminalFixture f;
+      f.Start([](Settings& s) { s.mode = LineMode::ASCII; });
+      f.io.WriteFile("CQ.RTY", c.file);
+      if (canned) {
+        QueueCannedFile(f.t, "CQ.RTY");
+      } else {
+        SaveCursor(f.t);
+        QueueTransmitFile(f.t, "CQ.RTY");
+      }
+      f.io.PressFunctionKey(2);
+      f.Passes(200);
+      EXPECT_FALSE(f.t.transmitFile.active);
+      EXPECT_TRUE(f.t.buffer.Empty());
+      EXPECT_EQ(f.io.LineOutput(), "CQ CQ\r\r\nDE N0CALL\r\r\n");
+    }
+  }
+  // A blank line of a LF file is a line of its own; LF LF is not one end.
+  TerminalFixture f;
+  f.Start([](Settings& s) { s.mode = LineMode::ASCII; });
+  f.io.WriteFile("A.TXT", "A\n\nB\n");
+  SaveCursor(f.t);
+  QueueTransmitFile(f.t, "A.TXT");
+  f.io.PressFunctionKey(2);
+  f.Passes(200);
+  EXPECT_EQ(f.io.LineOutput(), "A\r\r\n\r\r\nB\r\r\n");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ struct Station : TerminalFixture {
   std::vector<int> SendAll() {
     io.ClearWrites();
     Transmit();
-    Passes(t.buffer.Fill() + 2);
+    DrainBuffer();
     return Bytes(io.LineOutput());
   }
 
@@ -403,13 +403,13 @@ TEST(TransmitPath, IdMarkerRestartsTheTimerWhenItsTurnComes) {
   f.io.Advance(7'000'000);
   f.Transmit();
   f.io.ClearWrites();
-  f.Passes(1);
+  ASSERT_TRUE(f.SendNext());
   EXPECT_EQ(f.t.ElapsedStart, -1);
   const size_t written = f.io.writes().size();
-  f.Passes(1);
+  ASSERT_TRUE(f.SendNext());
   EXPECT_EQ(f.t.ElapsedStart, ReadClockSeconds(f.t).sinceMidnight);
   EXPECT_EQ(f.io.writes().size(), written);
-  f.Passes(1);
+  ASSERT_TRUE(f.SendNext());
   EXPECT_EQ(Bytes(f.io.LineOutput()), (std::vector<int>{kLtrs, 3, 25}));
 }
 
@@ -425,7 +425,7 @@ TEST(TransmitPath, PauseHoldsTextAndIdleCharacters) {
   EXPECT_TRUE(f.io.writes().empty());
   TogglePause(f.t);
   EXPECT_EQ(f.t.keys.KeyLabels[17], "PSE OF");
-  f.Passes(3);
+  ASSERT_TRUE(f.DrainBuffer());
   const std::vector<int> out = Bytes(f.io.LineOutput());
   ASSERT_GE(out.size(), 4u);
   EXPECT_EQ(std::vector<int>(out.begin(), out.begin() + 4), (std::vector<int>{kLtrs, 3, 25, 14}));

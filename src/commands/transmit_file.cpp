@@ -4,6 +4,7 @@
 
 #include "core/error_trap.h"
 #include "core/terminal.h"
+#include "line/character_codes.h"
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/prompt.h"
@@ -86,6 +87,7 @@ void OpenNextTransmitFile(Terminal& t) {
     if (Trapped(t, [&] { return t.io->FileOpen(f.name, platform::FileMode::Input, handle); })) {
       f.handle = handle;
       f.active = true;
+      f.previousByte = -1;
       break;
     }
   }
@@ -105,7 +107,13 @@ int NextTransmitFileByte(Terminal& t) {
   TransmitFile& f = t.transmitFile;
   if (!f.active) return -1;
   std::uint8_t byte = 0;
-  if (f.handle && ReadFileByte(t, f.handle, byte) && byte != kEndOfFile) return byte;
+  if (f.handle && ReadFileByte(t, f.handle, byte) && byte != kEndOfFile) {
+    // The transmit path makes a CR into the CR LF that Enter sends, and
+    // takes the LF of a CR LF pair as already sent.
+    const bool bareLf = byte == kLf && f.previousByte != kCr;
+    f.previousByte = byte;
+    return bareLf ? kCr : byte;
+  }
   OpenNextTransmitFile(t);
   return -1;
 }

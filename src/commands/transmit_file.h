@@ -8,6 +8,8 @@
 // name is then opened, and a name that cannot be opened is skipped after
 // the error trap's message. Only the active file and its name are kept
 // here; the status refresh shows "TX-" and the name while one is active.
+// A LF that does not follow a CR (a file written with LF line ends) is a
+// line end and is fed as the Enter key's CR; a CR LF pair is fed as it is.
 // The same channel writes and reads TXBUFFER.RTY for the buffer swap.
 #pragma once
 
@@ -25,6 +27,7 @@ struct TransmitFile {
   bool active = false;
   int handle = 0;                 // the transmit channel; 0 when closed
   std::string name;               // the file being read
+  int previousByte = -1;          // the byte read before, in this file
 };
 
 // TX FLE: ask for a file name on the status row and queue it; "STOP" (or
@@ -45,6 +48,7 @@ void CloseTransmitChannel(Terminal& t);
 // The main loop's source step: the next byte of the active file, or -1
 // when there is none (not active, physical end, byte 26, or a read the
 // trap gave up on), in which case the next waiting file has been opened.
+// A LF alone comes out as CR.
 int NextTransmitFileByte(Terminal& t);
 
 }  // namespace rtty

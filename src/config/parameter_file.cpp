@@ -1,10 +1,9 @@
 #include "config/parameter_file.h"
 
-#include <algorithm>
-#include <cfloat>
-#include <cmath>
-#include <cstdlib>
+#include <cstdint>
 
+#include "config/item_reader.h"
+#include "config/keyword_table.h"
 #include "core/error_trap.h"
 #include "core/startup.h"
 #include "core/terminal.h"
@@ -13,467 +12,8 @@
 
 namespace rtty {
 
-// --- Items ----------------------------------------------------------------
-
-void ItemReader::SkipTerminator() {
-  if (pos_ >= bytes_.size()) return;
-  if (bytes_[pos_] == ',') {
-    ++pos_;
-  } else if (bytes_[pos_] == '\r') {
-    ++pos_;
-    if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
-  }
-}
-
-bool ItemReader::Next(std::string& item) {
-  item.clear();
-  const size_t n = bytes_.size();
-  // A LF outside a CR LF pair is dropped, and so is a CR right after it:
-  // neither ends anything.
-  bool afterLf = false;
-  auto dropped = [&](char c) {
-    if (c == '\n') {
-      afterLf = true;
-      return true;
-    }
-    const bool crAfterLf = c == '\r' && afterLf;
-    afterLf = false;
-    return crAfterLf;
-  };
-
-  while (pos_ < n) {
-    const char c = bytes_[pos_];
-    if (c == '\n' || (c == '\r' && afterLf)) {
-      dropped(c);
-      ++pos_;
-    } else if (c == ' ' || c == '\t') {
-      afterLf = false;
-      ++pos_;
-    } else {
-      break;
-    }
-  }
-  if (pos_ >= n) return false;
-
-  // Take characters into the item up to a stop, the length cap or the end.
-  auto collect = [&](auto isStop) {
-    afterLf = false;
-    while (pos_ < n && item.size() < kMaxItemLength) {
-      const char c = bytes_[pos_];
-      if (dropped(c)) {
-        ++pos_;
-        continue;
-      }
-      if (isStop(c)) break;
-      item.push_back(c);
-      ++pos_;
-    }
-  };
-
-  if (bytes_[pos_] == '"') {
-    // Quoted: commas and blanks belong to the item. A line end closes it as
-    // well, so a forgotten quote cannot swallow the lines after it.
-    ++pos_;
-    collect([](char c) { return c == '"' || c == '\r'; });
-    if (pos_ < n && bytes_[pos_] == '"') {
-      ++pos_;
-      // Whatever follows the closing quote up to the separator is not read.
-      afterLf = false;
-      while (pos_ < n && bytes_[pos_] != ',' && !(bytes_[pos_] == '\r' && !afterLf)) {
-        afterLf = bytes_[pos_] == '\n';
-        ++pos_;
-      }
-      SkipTerminator();
-    } else if (pos_ < n && bytes_[pos_] == '\r') {
-      SkipTerminator();
-    }
-    return true;
-  }
-
-  collect([](char c) { return c == ',' || c == '\r'; });
-  // A full item ends where it is; what follows starts the next one, unless
-  // it is the separator itself.
-  if (pos_ < n && (bytes_[pos_] == ',' || (bytes_[pos_] == '\r' && !afterLf))) SkipTerminator();
-  while (!item.empty() && item.back() == ' ') item.pop_back();
-  return true;
-}
-
-// --- Values ---------------------------------------------------------------
-
-double ReadNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-
-  if (i + 1 < text.size() && text[i] == '&' && (upper(text[i + 1]) == 'H' || upper(text[i + 1]) == 'O')) {
-    const int base = upper(text[i + 1]) == 'H' ? 16 : 8;
-    double value = 0;
-    for (i += 2; i < text.size(); ++i) {
-      const char c = upper(text[i]);
-      int digit = -1;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      if (digit < 0 || digit >= base) break;
-      value = value * base + digit;
-    }
-    return value;
-  }
-
-  std::string number;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number.push_back(text[i++]);
-  bool digits = false, point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digits = true;
-      number.push_back(c);
-    } else if (c == '.' && !point) {
-      point = true;
-      number.push_back(c);
-    } else {
-      break;
-    }
-  }
-  if (!digits) return 0;
-  // An exponent counts only when a digit follows its letter (and sign).
-  if (i < text.size() && (upper(text[i]) == 'E' || upper(text[i]) == 'D')) {
-    size_t j = i + 1;
-    std::string exponent = "E";
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent.push_back(text[j++]);
-    const size_t firstDigit = j;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') exponent.push_back(text[j++]);
-    if (j > firstDigit) number += exponent;
-  }
-  return std::strtod(number.c_str(), nullptr);
-}
-
-bool ToInteger(double value, int& out) {
-  if (!std::isfinite(value)) return false;
-  const double r = std::round(value);  // halves away from zero
-  if (r < -32768.0 || r > 32767.0) return false;
-  out = static_cast<int>(r);
-  return true;
-}
-
-// --- Keywords -------------------------------------------------------------
-
 namespace {
 
-enum class Match { Four, Three, Whole };   // begins with / first three / exactly
-enum class Form { Flag, NeedsValue, OptionalValue };
-
-struct Entry {
-  std::string_view item;
-  std::string_view index;  // characters 5 up to the "="
-  std::string_view value;  // after the first "="
-  bool hasValue = false;
-  Settings& s;
-  CodeTables& tables;
-  int screenWidth;
-  std::uint16_t com2Base;
-};
-
-using Apply = bool (*)(Entry&);
-
-// An integer field takes the rounded number; out of range leaves it alone.
-template <int Settings::*Field>
-bool Integer(Entry& e) {
-  int n;
-  if (ToInteger(ReadNumber(e.value), n)) e.s.*Field = n;
-  return true;
-}
-
-template <bool Settings::*Field>
-bool Flag(Entry& e) {
-  e.s.*Field = true;
-  return true;
-}
-
-template <std::string Settings::*Field>
-bool Text(Entry& e) {
-  e.s.*Field = std::string(e.value);
-  return true;
-}
-
-template <std::string Settings::*Field>
-bool Text10(Entry& e) {
-  e.s.*Field = std::string(e.value.substr(0, 10));
-  return true;
-}
-
-// RTS and DTR: the field changes first, then the value is judged.
-template <int Settings::*Field>
-bool ModemLine(Entry& e) {
-  const double number = ReadNumber(e.value);
-  int n;
-  if (ToInteger(number, n)) e.s.*Field = n;
-  const double r = std::isfinite(number) ? std::round(number) : 1e9;
-  return !((r >= 2 && r <= 9) || r > 11);
-}
-
-// WARN and LLEN hold the file value plus one.
-template <int Settings::*Field>
-bool ColumnPlusOne(Entry& e) {
-  int n;
-  if (ToInteger(ReadNumber(e.value), n) && n < 32767) e.s.*Field = n + 1;
-  return true;
-}
-
-// The index between keyword and "="; false when it is not a 16-bit number.
-bool IndexOf(const Entry& e, int& index) {
-  if (e.index.empty()) {
-    index = 0;
-    return true;
-  }
-  return ToInteger(ReadNumber(e.index), index);
-}
-
-// A speed entry is refused when no divisor exists for it with the crystal
-// set so far: it would leave the line unprogrammable.
-bool UsableSpeed(float uartClock, int baud) {
-  if (baud <= 0) return false;
-  const double divisor = std::floor(static_cast<double>(uartClock) / baud + 0.5);
-  return divisor >= 1 && divisor <= 32767;
-}
-
-template <LineMode Mode>
-bool Speed(Entry& e) {
-  std::vector<SpeedEntry>& list = e.s.Speeds(Mode);
-  const int count = static_cast<int>(list.size());
-  int index;
-  if (!IndexOf(e, index)) return false;
-  if (e.index.empty()) {
-    if (count >= kMaxSpeeds) return false;
-    index = count + 1;
-  } else if (index < 1 || index > kMaxSpeeds || index > count + 1) {
-    return false;
-  }
-  int baud;
-  if (!ToInteger(ReadNumber(e.value), baud) || !UsableSpeed(e.s.uartClock, baud)) return false;
-  std::string label(e.value.substr(0, 6));
-  label.resize(6, ' ');
-  if (index == count + 1) {
-    list.push_back({baud, label});
-  } else {
-    list[static_cast<size_t>(index - 1)] = {baud, label};
-  }
-  return true;
-}
-
-template <CodeTable Table>
-bool TableEntry(Entry& e) {
-  int index, value;
-  if (!IndexOf(e, index)) return false;
-  if (!ToInteger(ReadNumber(e.value), value)) return true;  // not stored
-  return SetTableEntry(e.tables, Table, index, value);
-}
-
-bool Xtal(Entry& e) {
-  // A crystal of no frequency gives no speed at all; refuse it.
-  const double clock = ReadNumber(e.value) * 62500.0;
-  if (!std::isfinite(clock) || clock < 1 || clock > FLT_MAX) return false;
-  e.s.uartClock = static_cast<float>(clock);
-  return true;
-}
-
-bool Com2(Entry& e) {
-  e.s.comChannel = 2;
-  e.s.portBase = e.com2Base;
-  return true;
-}
-
-bool Time(Entry& e) {
-  e.s.timeType = std::string(e.value);
-  if (e.value.front() != '?') {
-    e.s.timeType.resize(std::min<size_t>(e.s.timeType.size(), 3));
-    e.s.askClock = false;
-  }
-  return true;
-}
-
-bool Colo(Entry& e) {
-  Settings& s = e.s;
-  s.txForeground = 11, s.txBackground = 1;
-  s.rxForeground = 14, s.rxBackground = 2;
-  s.statusForeground = 0, s.statusBackground = 6;
-  s.keysForeground = 0, s.keysBackground = 3;
-  s.messageForeground = 12, s.messageBackground = 0;
-  return true;
-}
-
-bool Rxln(Entry& e) {
-  int n;
-  if (!ToInteger(ReadNumber(e.value), n)) return false;
-  if (n < 2 || n > e.screenWidth / 60 + 19) return false;
-  e.s.rxLines = n;
-  return true;
-}
-
-template <char Number>
-bool Printer(Entry& e) {
-  e.s.printerDevice = std::string("LPT") + Number + ":";
-  return true;
-}
-
-bool Zulu(Entry& e) {
-  e.s.zuluMode = ZuluMode::Ask;
-  e.s.dateTimeFormat = "DDHHMMZ MON YY";
-  if (e.hasValue) {
-    e.s.zuluMode = ZuluMode::Given;
-    int n;
-    if (ToInteger(ReadNumber(e.value), n)) e.s.zuluOffset = n;
-  }
-  return true;
-}
-
-bool Pack(Entry& e) {
-  Settings& s = e.s;
-  s.packetMode = s.handshake = s.startTransmitting = true;
-  s.rtsMode = s.dtrMode = 11;
-  s.mode = LineMode::ASCII;
-  s.asciiLineControl = 3;
-  return true;
-}
-
-bool Mode(Entry& e) {
-  if (e.value != "A") return false;
-  e.s.mode = LineMode::ASCII;
-  return true;
-}
-
-bool Mars(Entry& e) {
-  e.s.marsMode = true;
-  ApplyMars(e.tables);
-  return true;
-}
-
-bool Euro(Entry& e) {
-  e.s.european = true;
-  e.s.dateTimeFormat = "HH:MM:SS TMT    DD.MON.YYYY";
-  e.s.autoCr = true;
-  ApplyEuro(e.tables);
-  return true;
-}
-
-bool File(Entry& e) {
-  int index;
-  if (!IndexOf(e, index) || index < 1 || index > 10) return false;
-  e.s.fileKeyNames[static_cast<size_t>(index)] = std::string(e.value);
-  return true;
-}
-
-struct Keyword {
-  std::string_view word;
-  Match match;
-  Form form;
-  Apply apply;
-};
-
-using M = Match;
-using F = Form;
-using S = Settings;
-
-// Tried in this order; the first match applies.
-constexpr Keyword kKeywords[] = {
-    // Serial line and codes.
-    {"XTAL", M::Four,  F::NeedsValue,    Xtal},
-    {"COMM", M::Four,  F::NeedsValue,    Integer<&S::portBase>},
-    {"COM2", M::Four,  F::Flag,          Com2},
-    {"TIME", M::Four,  F::NeedsValue,    Time},
-    {"RTS",  M::Three, F::NeedsValue,    ModemLine<&S::rtsMode>},
-    {"DTR",  M::Three, F::NeedsValue,    ModemLine<&S::dtrMode>},
-    {"BAUD", M::Four,  F::NeedsValue,    Speed<LineMode::BAUDOT>},
-    {"ASCI", M::Four,  F::NeedsValue,    Speed<LineMode::ASCII>},
-    // SELCAL and away texts.
-    {"BSEL", M::Four,  F::NeedsValue,    Text10<&S::baudotSelcal>},
-    {"ASEL", M::Four,  F::NeedsValue,    Text10<&S::asciiSelcal>},
-    {"BGSL", M::Four,  F::NeedsValue,    Text10<&S::baudotGroupSelcal>},
-    {"AGSL", M::Four,  F::NeedsValue,    Text10<&S::asciiGroupSelcal>},
-    {"ESEL", M::Four,  F::NeedsValue,    Text10<&S::selcalEnd>},
-    {"GESL", M::Four,  F::NeedsValue,    Text10<&S::groupSelcalEnd>},
-    {"NKEY", M::Four,  F::NeedsValue,    Text10<&S::awayTrigger>},
-    // Colours.
-    {"COLO", M::Four,  F::Flag,          Colo},
-    {"TXF",  M::Three, F::NeedsValue,    Integer<&S::txForeground>},
-    {"TXB",  M::Three, F::NeedsValue,    Integer<&S::txBackground>},
-    {"RXF",  M::Three, F::NeedsValue,    Integer<&S::rxForeground>},
-    {"RXB",  M::Three, F::NeedsValue,    Integer<&S::rxBackground>},
-    {"STSF", M::Four,  F::NeedsValue,    Integer<&S::statusForeground>},
-    {"STSB", M::Four,  F::NeedsValue,    Integer<&S::statusBackground>},
-    {"KEYF", M::Four,  F::NeedsValue,    Integer<&S::keysForeground>},
-    {"KEYB", M::Four,  F::NeedsValue,    Integer<&S::keysBackground>},
-    {"ERRF", M::Four,  F::NeedsValue,    Integer<&S::messageForeground>},
-    {"ERRB", M::Four,  F::NeedsValue,    Integer<&S::messageBackground>},
-    // Line control and code tables.
-    {"ALCR", M::Four,  F::NeedsValue,    Integer<&S::asciiLineControl>},
-    {"BDUP", M::Four,  F::NeedsValue,    TableEntry<CodeTable::Figures>},
-    {"BDLW", M::Four,  F::NeedsValue,    TableEntry<CodeTable::Letters>},
-    {"BDOT", M::Four,  F::NeedsValue,    TableEntry<CodeTable::CharToCode>},
-    // Screen, typing and operation.
-    {"RXLN", M::Four,  F::NeedsValue,    Rxln},
-    {"DIDL", M::Four,  F::Flag,          Flag<&S::idleFill>},
-    {"ECHO", M::Four,  F::Flag,          Flag<&S::localEcho>},
-    {"LPT2", M::Four,  F::Flag,          Printer<'2'>},
-    {"LPT3", M::Four,  F::Flag,          Printer<'3'>},
-    {"QB",   M::Whole, F::Flag,          Flag<&S::apostropheBell>},
-    {"ART",  M::Whole, F::Flag,          Flag<&S::literalCrLf>},
-    {"UOS",  M::Whole, F::Flag,          Flag<&S::unshiftOnSpace>},
-    {"HAND", M::Four,  F::Flag,          Flag<&S::handshake>},
-    {"XMIT", M::Four,  F::Flag,          Flag<&S::startTransmitting>},
-    // Time and packet operation.
-    {"ZULU", M::Four,  F::OptionalValue, Zulu},
-    {"PKDT", M::Four,  F::Flag,          Flag<&S::sendPacketDate>},
-    {"PDAT", M::Four,  F::NeedsValue,    Text<&S::packetDateFormat>},
-    {"PACK", M::Four,  F::Flag,          Pack},
-    // Further operation, stamps and files.
-    {"SPLF", M::Four,  F::Flag,          Flag<&S::suppressLineFeed>},
-    {"MODE", M::Four,  F::NeedsValue,    Mode},
-    {"BLLF", M::Four,  F::Flag,          Flag<&S::blankLineLf>},
-    {"NOBP", M::Four,  F::Flag,          Flag<&S::noBell>},
-    {"ATCR", M::Four,  F::Flag,          Flag<&S::autoCr>},
-    {"WARN", M::Four,  F::NeedsValue,    ColumnPlusOne<&S::warnColumn>},
-    {"LLEN", M::Four,  F::NeedsValue,    ColumnPlusOne<&S::autoCrColumn>},
-    {"MARS", M::Four,  F::Flag,          Mars},
-    {"NCHR", M::Four,  F::NeedsValue,    Integer<&S::marsEndChar>},
-    {"DTTM", M::Four,  F::NeedsValue,    Text<&S::dateTimeFormat>},
-    {"EURO", M::Four,  F::Flag,          Euro},
-    {"FILE", M::Four,  F::NeedsValue,    File},
-};
-
-bool Matches(const Keyword& k, std::string_view item) {
-  switch (k.match) {
-    case Match::Four: return item.size() >= 4 && item.substr(0, 4) == k.word;
-    case Match::Three: return item.size() >= 3 && item.substr(0, 3) == k.word;
-    case Match::Whole: return item == k.word;
-  }
-  return false;
-}
-
-}  // namespace
-
-bool ApplyItem(std::string_view item, Settings& settings, CodeTables& tables, int screenWidth,
-               std::uint16_t com2Base) {
-  for (const Keyword& k : kKeywords) {
-    if (!Matches(k, item)) continue;
-    Entry e{item, {}, {}, false, settings, tables, screenWidth, com2Base};
-    const size_t eq = item.find('=');
-    if (eq != std::string_view::npos && eq + 1 < item.size()) {
-      e.hasValue = true;
-      e.value = item.substr(eq + 1);
-      if (eq > 4) e.index = item.substr(4, eq - 4);
-    }
-    if (k.form == Form::NeedsValue && !e.hasValue) return false;
-    return k.apply(e);
-  }
-  return false;
-}
-
-// --- Loading --------------------------------------------------------------
-
-namespace {
-
-// Far beyond any real parameter file; a device that never ends is cut here.
-constexpr size_t kMaxFileBytes = 64 * 1024;
 // A file that keeps failing to read is taken as ended.
 constexpr int kMaxReadFailures = 16;
 
@@ -489,10 +29,13 @@ void InvalidEntry(Terminal& t, const std::string& item) {
   t.io->Screen().NewLine();
 }
 
-std::string ReadWholeFile(Terminal& t, int handle) {
+// The file's bytes up to its end or a byte 26; `cut` when it went on
+// past kMaxParameterFileBytes.
+std::string ReadWholeFile(Terminal& t, int handle, bool& cut) {
   std::string bytes;
   int failures = 0;
-  while (bytes.size() < kMaxFileBytes) {
+  cut = false;
+  for (;;) {
     std::uint8_t b = 0;
     const int error = t.io->FileRead(handle, b);
     if (error == platform::kErrInputPastEnd) break;
@@ -502,6 +45,10 @@ std::string ReadWholeFile(Terminal& t, int handle) {
     }
     failures = 0;
     if (b == 26) break;
+    if (bytes.size() == kMaxParameterFileBytes) {
+      cut = true;
+      break;
+    }
     bytes.push_back(static_cast<char>(b));
   }
   return bytes;
@@ -533,7 +80,8 @@ void LoadSettings(Terminal& t) {
     Line(t, "ERROR ACCESSING FILE - " + name);
     Line(t, "ERROR NUMBER " + std::to_string(error) + " ");
   } else {
-    const std::string bytes = ReadWholeFile(t, handle);
+    bool cut = false;
+    const std::string bytes = ReadWholeFile(t, handle, cut);
     ItemReader reader(bytes);
     std::string item;
     while (reader.Next(item)) {
@@ -543,6 +91,8 @@ void LoadSettings(Terminal& t) {
       Line(t, item);
       if (!ApplyItem(item, t.settings, t.codeTables, t.ScreenWidth, t.serial.com2Base)) InvalidEntry(t, item);
     }
+    // What lies past the cut is not read: said as a bad entry is.
+    if (cut) InvalidEntry(t, "FILE CUT AT " + std::to_string(kMaxParameterFileBytes) + " BYTES");
     t.io->FileClose(handle);
   }
   TimedWait(t, 3);

@@ -11,9 +11,10 @@ void LoadStationId(Terminal& t) {
   int handle = 0;
   if (!Trapped(t, [&] { return t.io->FileOpen("TTYID.RTY", platform::FileMode::Input, handle); })) return;
   std::string line;
-  // A read error ends the line as the end of the file would.
+  // The line ends at CR or LF, whichever the editor wrote (a LF after the
+  // CR is never reached). A read error ends it as the end of the file would.
   std::uint8_t b = 0;
-  while (line.size() < 255 && t.io->FileRead(handle, b) == platform::kOk && b != 13 && b != 26)
+  while (line.size() < 255 && t.io->FileRead(handle, b) == platform::kOk && b != 13 && b != 10 && b != 26)
     line.push_back(static_cast<char>(b));
   t.StationId = " " + line + static_cast<char>(IdMarker);
   t.io->FileClose(handle);

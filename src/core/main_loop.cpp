@@ -16,6 +16,7 @@
 #include "line/receive_path.h"
 #include "line/serial_line.h"
 #include "line/transmit_path.h"
+#include "line/tx_timeout.h"
 #include "screen/display.h"
 
 namespace rtty {
@@ -160,11 +161,13 @@ void ExtendedKey(Terminal& t, int scanCode) {
 
 bool RunPass(Terminal& t) {
   if (t.io->StopRequested()) throw ProgramEnd{-1, ""};
+  if (t.io->CommLineDropped()) LineDropped(t);
   bool busy = false;
+  bool acted = false;  // the operator or the sender did something
   auto boundary = [&] {
     if (t.io->FunctionKeyPending()) {
       RunPendingKeyCommands(t);
-      busy = true;
+      busy = acted = true;
     }
   };
   boundary();
@@ -189,18 +192,22 @@ bool RunPass(Terminal& t) {
     Unkey(t);
     boundary();
   } else {
-    // Transmit: one entry, or one idle character per clock second.
+    // Transmit, when the UART can take a character: one entry, or one idle
+    // character per clock second. Otherwise the pass goes on and the line
+    // is served again in a later one.
     TransmitBuffer& b = t.buffer;
-    if (t.serial.direction == Direction::Transmit && !b.Empty()) {
-      if (!b.paused) busy = true;
-      SendNextFromBuffer(t);
-    } else if (t.serial.direction == Direction::Transmit && t.settings.idleFill && !b.paused) {
-      const int second = ReadClockSeconds(t).field;
-      if (second != b.lastSendSecond) {
-        b.lastSendSecond = second;
-        b.lastBufferCode = 0;
-        SendIdleCharacter(t);
-        busy = true;
+    if (t.serial.direction == Direction::Transmit && !b.paused && LineCanTake(t)) {
+      if (!b.Empty()) {
+        SendNextFromBuffer(t);
+        busy = acted = true;
+      } else if (t.settings.idleFill) {
+        const int second = ReadClockSeconds(t).field;
+        if (second != b.lastSendSecond) {
+          b.lastSendSecond = second;
+          b.lastBufferCode = 0;
+          SendIdleCharacter(t);
+          busy = true;
+        }
       }
     }
     boundary();
@@ -213,16 +220,18 @@ bool RunPass(Terminal& t) {
     boundary();
   }
   // Sources.
-  if (FeedSource(t)) busy = true;
+  if (FeedSource(t)) busy = acted = true;
   boundary();
   // Keyboard: an Alt key runs its command, a character is typed.
-  const platform::Key key = t.io->ReadKey();
+  const platform::Key key = ScrollbackKey(t, t.io->ReadKey());
   if (key.kind == platform::Key::Kind::Extended) {
     ExtendedKey(t, key.code);
-    busy = true;
+    busy = acted = true;
   } else if (TypedCharacter(t, key)) {
-    busy = true;
+    busy = acted = true;
   }
+  WatchTransmitter(t, acted);
+  t.passWaited = !busy;
   if (!busy) {
     t.io->Present();
     t.io->Idle();
@@ -236,6 +245,10 @@ RestartKind MainLoop(Terminal& t) {
     if (t.io->FunctionKeyPending()) RunPendingKeyCommands(t);
     for (t.passCounter = 1; t.passCounter <= 10; ++t.passCounter) {
       if (RunPass(t)) return t.parameterFileGiven ? RestartKind::Full : RestartKind::Soft;
+      // A pass that waited may have slept until the clock's next second:
+      // the status row is refreshed before anything else, so that the
+      // clock turns on time while the terminal sleeps between seconds.
+      if (t.passWaited) break;
     }
   }
 }

@@ -17,9 +17,11 @@
 #include "line/receive_path.h"
 #include "line/serial_line.h"
 #include "line/transmit_path.h"
+#include "line/tx_timeout.h"
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/layout.h"
+#include "screen/scrollback.h"
 
 namespace rtty {
 
@@ -43,6 +45,7 @@ struct Terminal {
   bool FileOpenFailed = false;
   bool errorTrapOn = false;
   int passCounter = 0;
+  bool passWaited = false;  // the last pass found nothing to do and waited
   bool parameterFileGiven = false;  // the file name came from the command tail or the prompt
 
   // Configuration.
@@ -53,6 +56,7 @@ struct Terminal {
   // Screen.
   ScreenLayout layout;
   ScreenState screen;
+  Scrollback scrollback;  // receive lines scrolled off, and looking back
   FunctionKeys keys;
 
   // Line.
@@ -60,6 +64,7 @@ struct Terminal {
   ReceiveState receive;
   TransmitBuffer buffer;
   LocalEcho localEcho = ProcessDecodedCharacter;  // sent characters shown as received
+  TxTimeOut txTimeOut;
 
   // Operator functions.
   ReceiveFile receiveFile;

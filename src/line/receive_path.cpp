@@ -11,6 +11,7 @@ constexpr std::size_t kRecentLength = 10;
 }  // namespace
 
 void ReceiveWindowPut(Terminal& t, int ch) {
+  ScrollbackBeforePut(t, ch);
   ReceiveState& r = t.receive;
   const ScreenLayout& l = t.layout;
   const int c = ch & 0xFF;

@@ -18,6 +18,7 @@ constexpr float kStandardClock = 115200.0f;
 constexpr std::uint8_t kLineControlBaudot = 0x04;  // 5 bits, 1.5 stops, no parity
 constexpr std::uint8_t kDlab = 0x80;
 constexpr std::uint8_t kTransmitterEmpty = 0x60;  // holding and shift registers
+constexpr std::uint8_t kHoldingEmpty = 0x20;
 
 std::uint8_t In(Terminal& t, std::uint16_t port) { return t.io->PortIn(port); }
 void Out(Terminal& t, std::uint16_t port, int value) { t.io->PortOut(port, static_cast<std::uint8_t>(value & 0xFF)); }
@@ -183,5 +184,17 @@ void KeyUp(Terminal& t) {
 }
 
 bool TransmitterIdle(Terminal& t) { return (In(t, t.serial.lineStatus) & kTransmitterEmpty) == kTransmitterEmpty; }
+
+bool LineCanTake(Terminal& t) { return (In(t, t.serial.lineStatus) & kHoldingEmpty) != 0; }
+
+void LineDropped(Terminal& t) {
+  t.serial.UnkeyPending = false;
+  t.serial.keyed = false;  // also when a drain wait was on: the lines are down now
+  SetModemLines(t, t.serial.receivePattern);
+  if (!Transmitting(t)) return;
+  t.serial.direction = Direction::Receive;
+  t.NewLineRequest = true;
+  DrawKeyLabels(t);
+}
 
 }  // namespace rtty

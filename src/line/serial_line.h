@@ -87,5 +87,11 @@ void Unkey(Terminal& t);
 void KeyUp(Terminal& t);
 // Holding and shift registers both empty.
 bool TransmitterIdle(Terminal& t);
+// The UART's holding register is empty: the next character may be sent.
+bool LineCanTake(Terminal& t);
+// The line went away under the terminal: whatever was keyed is not any
+// more. Back to receive at once (nothing can drain), with the receive
+// pattern set for when the line comes back.
+void LineDropped(Terminal& t);
 
 }  // namespace rtty

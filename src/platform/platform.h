@@ -115,9 +115,16 @@ class Platform {
   // with a line error (the byte is gone), kErrCommOverflow once after the
   // queue overflowed.
   virtual int CommRead(std::uint8_t& byte) = 0;
-  // Write one byte, waiting until the UART can take it (and for CTS and
-  // DSR with handshake). kErrDeviceTimeout when the handshake never comes.
+  // Queue one byte for the line; never waits. The UART sends queued bytes
+  // at line speed (after CTS and DSR with handshake), and its line status
+  // shows the holding register empty only once they have all gone.
+  // kErrDeviceTimeout when bytes written before waited for the handshake
+  // (or a line that takes nothing) longer than the channel allows.
   virtual int CommWrite(std::uint8_t byte) = 0;
+  // The channel's line went away under the terminal (a device pulled, a
+  // connection dropped) since the last call: the transmitter is no longer
+  // keyed. Taken once.
+  virtual bool CommLineDropped() = 0;
 
   // --- Printer -----------------------------------------------------------
   virtual int OpenPrinter(std::string_view device) = 0;  // "LPT1:".."LPT3:"
@@ -129,7 +136,6 @@ class Platform {
   virtual int FileOpen(std::string_view name, FileMode mode, int& handle) = 0;
   // Read one byte; at end of file returns kErrInputPastEnd.
   virtual int FileRead(int handle, std::uint8_t& byte) = 0;
-  virtual bool FileEof(int handle) = 0;
   virtual int FileWrite(int handle, std::string_view bytes) = 0;
   // Close; a file opened with FileMode::Output gets a closing byte 26.
   virtual int FileClose(int handle) = 0;
@@ -143,11 +149,15 @@ class Platform {
   virtual bool SetClock(const ClockReading& reading) = 0;
 
   // --- Waiting and ending -------------------------------------------------
-  // Nothing happened in the last pass: wait a few milliseconds for input
-  // (host) or let a little virtual time pass (virtual platform).
+  // Nothing happened in the last pass: wait until something does (a key,
+  // a byte, the UART ready for the next one, the clock's next second) on
+  // the host, or let a little virtual time pass (virtual platform).
   virtual void Idle() = 0;
   // A termination signal (SIGTERM, SIGHUP, SIGINT) arrived.
   virtual bool StopRequested() = 0;
+  // Minutes a transmitter may stay keyed with nothing going out before it
+  // is unkeyed; 0 for never.
+  virtual int TransmitTimeOutMinutes() = 0;
   // A notice for the operator's message row (a serial device that went away
   // or came back, a device without modem lines), or empty. Taken once.
   virtual std::string TakeNotice() = 0;

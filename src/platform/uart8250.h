@@ -40,6 +40,8 @@ class Uart8250 {
   // line. The caller has waited until HoldingEmptyAt().
   std::int64_t Transmit(std::int64_t nowUs);
   std::int64_t HoldingEmptyAt() const { return lastStart_; }
+  // The line is gone: nothing is on its way any more.
+  void ResetTransmitter(std::int64_t nowUs) { lastStart_ = lastFinish_ = nowUs; }
   std::int64_t ShiftEmptyAt() const { return lastFinish_; }
   // Microseconds one character takes at the current framing and divisor.
   double CharTimeUs() const;

@@ -15,10 +15,14 @@ using platform::Key;
 // "x50" an extended key, "F3" a function-key event.
 std::string Drain(KeyDecoder& d) {
   std::string out;
-  for (Key k = d.TakeKey(); !k.none(); k = d.TakeKey())
-    out += (out.empty() ? "" : " ") + std::string(k.kind == Key::Kind::Char ? "c" : "x") + std::to_string(k.code);
-  for (int f = d.TakeFunctionKey(); f != 0; f = d.TakeFunctionKey())
-    out += (out.empty() ? "" : " ") + std::string("F") + std::to_string(f);
+  // Appended piece by piece: "literal" + std::string trips GCC 12's
+  // -Wrestrict at -O3.
+  auto add = [&](const char* kind, int code) {
+    if (!out.empty()) out += ' ';
+    out.append(kind).append(std::to_string(code));
+  };
+  for (Key k = d.TakeKey(); !k.none(); k = d.TakeKey()) add(k.kind == Key::Kind::Char ? "c" : "x", k.code);
+  for (int f = d.TakeFunctionKey(); f != 0; f = d.TakeFunctionKey()) add("F", f);
   return out;
 }
 
@@ -38,7 +42,7 @@ TEST(KeyDecoder, AltLettersGiveThePcScanCodes) {
   int seen = 0;
   while (table >> entry) {
     const char letter = entry[0];
-    const std::string want = "x" + entry.substr(1);
+    const std::string want = std::string("x").append(entry, 1);
     EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>(letter - 'A' + 'a')), want) << letter;
     EXPECT_EQ(Decode(std::string("\x1b") + letter), want) << "shifted " << letter;
     ++seen;
@@ -48,7 +52,7 @@ TEST(KeyDecoder, AltLettersGiveThePcScanCodes) {
 
 TEST(KeyDecoder, AltDigitsRunFrom120WithAlt0Last) {
   for (int n = 1; n <= 9; ++n)
-    EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>('0' + n)), "x" + std::to_string(119 + n));
+    EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>('0' + n)), std::string("x").append(std::to_string(119 + n)));
   EXPECT_EQ(Decode("\x1b" "0"), "x129");
 }
 
@@ -168,6 +172,17 @@ TEST(KeyDecoder, Utf8InputOfPcCharacters) {
   EXPECT_EQ(Decode("\xf0\x9f\x98\x80y"), "c121");  // emoji ignored
   EXPECT_EQ(Decode("\xa9z"), "c122");         // stray continuation byte
   EXPECT_EQ(Decode("\xc3z"), "c122");         // broken sequence
+}
+
+TEST(KeyDecoder, PageKeysWithAndWithoutShiftOfEachTerminal) {
+  // PgUp is scan code 73 and PgDn 81, Shift or not; the byte after the
+  // sequence is typed as ever.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\x1b[5~a", "x73 c97"},    {"\x1b[6~a", "x81 c97"},    // xterm, VT220, Linux console
+      {"\x1b[5;2~a", "x73 c97"},  {"\x1b[6;2~a", "x81 c97"},  // xterm with Shift
+      {"\x1b[5$a", "x73 c97"},    {"\x1b[6$a", "x81 c97"},    // rxvt with Shift
+  };
+  for (const auto& [bytes, keys] : cases) EXPECT_EQ(Decode(bytes), keys) << bytes.substr(1);
 }
 
 }  // namespace

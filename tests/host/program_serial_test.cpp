@@ -98,12 +98,14 @@ TEST(ProgramSerial, RunsThePseudoTerminalLineInBothModes) {
   p.Send("\x1bOQ");  // back to receive
   ASSERT_TRUE(p.RunningAfter(300));
 
-  // F8: ASCII with stick parity (CMSPAR) at 110 baud.
+  // F8: ASCII, 7 bits with space parity at 110 baud: the device runs
+  // the same frame as 8 bits without parity, so a received byte is never
+  // dropped for its parity bit.
   p.Send("\x1b[19~");
   rb = line.SettingsWhen(p, [](const DeviceReadBack& s) { return s.outputSpeed == 110; });
   EXPECT_EQ(rb.outputSpeed, 110u);
   EXPECT_EQ(rb.cflag & kSpeedField, kBother);
-  EXPECT_TRUE(rb.cflag & platform::host::kCmspar);
+  EXPECT_FALSE(rb.cflag & (platform::host::kCmspar | platform::host::kParenb));
   EXPECT_TRUE(rb.cflag & platform::host::kCstopb);
 
   // What the far end sends shows in the receive window.

@@ -83,11 +83,20 @@ bool ServiceUntil(SerialPort& port, F want, std::int64_t patienceUs = kPatienceU
   const std::int64_t until = MonotonicUs() + patienceUs;
   while (!want()) {
     if (MonotonicUs() > until) return false;
-    port.Service();
-    pollfd p{port.PollFd(), POLLIN, 0};
-    poll(&p, port.PollFd() >= 0 ? 1 : 0, 5);
+    std::vector<pollfd> fds;
+    port.AddPollFds(fds);
+    if (poll(fds.data(), fds.size(), 5) <= 0)
+      for (pollfd& f : fds) f.revents = 0;
+    port.Service(fds.data(), fds.size());
   }
   return true;
+}
+
+// The port has its device open (it watches a descriptor).
+bool HasDevice(SerialPort& port) {
+  std::vector<pollfd> fds;
+  port.AddPollFds(fds);
+  return !fds.empty();
 }
 
 std::string ReadAll(SerialPort& port, std::size_t count, std::vector<int>* errors = nullptr) {
@@ -152,8 +161,17 @@ TEST(SerialDevice, FramingAndExactSpeedReachTheDevice) {
   rb = Settings(pty);
   EXPECT_EQ(rb.outputSpeed, 110u);
   EXPECT_NE(rb.cflag & kCstopb, 0u);
-  EXPECT_NE(rb.cflag & kCmspar, 0u);
-  EXPECT_EQ(rb.cflag & kParodd, 0u);
+  // 7 bits with space parity: the device gets the same frame as 8 bits
+  // without parity, so no received byte is ever dropped for its parity.
+  EXPECT_EQ(rb.cflag & (kParenb | kCmspar | kParodd), 0u);
+  EXPECT_EQ(port->Write('A'), kOk);
+  EXPECT_EQ(port->Write(static_cast<std::uint8_t>('C' | 0x80)), kOk);
+  EXPECT_EQ(pty.Receive(2), "AC");  // space parity: the top bit is 0
+  Program(*port, 0x1A, 1047);      // 7 bits, even parity, 1 stop
+  EXPECT_EQ(port->Write('A'), kOk);
+  EXPECT_EQ(port->Write('C'), kOk);
+  EXPECT_TRUE(ServiceUntil(*port, [&] { return (port->PortIn(kCom1 + kRegLsr) & 0x20) != 0; }));
+  EXPECT_EQ(pty.Receive(2), "A\xC3");
 
   Program(*port, 0x03, 96);
   rb = Settings(pty);
@@ -194,12 +212,13 @@ TEST(SerialDevice, WritesLeaveOneAtATimeInOrder) {
   sent += "\xFF\xFF";
   const std::int64_t start = MonotonicUs();
   for (char c : sent) ASSERT_EQ(port->Write(static_cast<std::uint8_t>(c)), kOk);
-  const std::int64_t took = MonotonicUs() - start;
-  // Byte n cannot start before n character times have passed, so the
-  // last Write came back no sooner than (count - 2) of them.
-  EXPECT_GE(took, static_cast<std::int64_t>((sent.size() - 2) * charUs));
-  // Right after the last byte the transmitter is busy; then it drains.
-  EXPECT_NE(port->PortIn(kCom1 + kRegLsr) & 0x60, 0x60);
+  // Writing never waits: the bytes queue, and the holding register shows
+  // busy until the last of them has started.
+  EXPECT_LT(MonotonicUs() - start, static_cast<std::int64_t>(2 * charUs));
+  EXPECT_EQ(port->PortIn(kCom1 + kRegLsr) & 0x60, 0);
+  EXPECT_TRUE(ServiceUntil(*port, [&] { return (port->PortIn(kCom1 + kRegLsr) & 0x20) != 0; }));
+  // Byte n cannot start before n character times have passed.
+  EXPECT_GE(MonotonicUs() - start, static_cast<std::int64_t>((sent.size() - 1) * charUs));
   EXPECT_TRUE(ServiceUntil(*port, [&] { return (port->PortIn(kCom1 + kRegLsr) & 0x60) == 0x60; }));
   EXPECT_EQ(pty.Receive(sent.size()), sent);
 }
@@ -333,7 +352,7 @@ TEST(SerialDevice, ADeviceThatGoesAwayIsRetriedAndComesBack) {
   first->CloseMaster();
   close(first->slave);
   first->slave = -1;
-  ASSERT_TRUE(ServiceUntil(*port, [&] { return port->PollFd() < 0; }));
+  ASSERT_TRUE(ServiceUntil(*port, [&] { return !HasDevice(*port); }));
   EXPECT_EQ(port->TakeNotice(), "COM1 DEVICE LOST");
   // No hang and nothing to read: writes are dropped, waits stay bounded.
   const std::int64_t before = MonotonicUs();
@@ -346,7 +365,7 @@ TEST(SerialDevice, ADeviceThatGoesAwayIsRetriedAndComesBack) {
   Pty second;
   fs::remove(link);
   fs::create_symlink(second.path, link);
-  ASSERT_TRUE(ServiceUntil(*port, [&] { return port->PollFd() >= 0; }));
+  ASSERT_TRUE(ServiceUntil(*port, [&] { return HasDevice(*port); }));
   EXPECT_EQ(port->TakeNotice(), "COM1 DEVICE BACK");
   // The registers were applied to the new device.
   const DeviceReadBack rb = Settings(second);

@@ -111,10 +111,15 @@ TEST(SimLine, LineStatusFollowsTheCharacterTimes) {
   EXPECT_GE(MonotonicUs() - start, static_cast<std::int64_t>(charUs) - 1);
   ASSERT_TRUE(ServiceUntil(*port, [&] { return (port->PortIn(kCom1 + kRegLsr) & 0x40) != 0; }));
   EXPECT_GE(MonotonicUs() - start, static_cast<std::int64_t>(2 * charUs) - 1);
-  // From an idle line two go at once; the third waits a character time
-  // for the holding register.
+  // From an idle line two go at once; the third waits in the queue for
+  // the holding register, without holding up the writer.
   const std::int64_t third = MonotonicUs();
   for (int i = 0; i < 3; ++i) ASSERT_EQ(port->Write(0x1F), kOk);
+  const bool quick = MonotonicUs() - third < charUs / 2;
+  if (quick) {
+    EXPECT_EQ(port->PortIn(kCom1 + kRegLsr) & 0x20, 0);
+  }
+  ASSERT_TRUE(ServiceUntil(*port, [&] { return (port->PortIn(kCom1 + kRegLsr) & 0x20) != 0; }));
   EXPECT_GE(MonotonicUs() - third, static_cast<std::int64_t>(charUs) - 1);
 }
 

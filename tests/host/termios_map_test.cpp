@@ -58,4 +58,36 @@ TEST(TermiosMap, SpeedIsTheClockOverTheDivisorRounded) {
 }
 
 }  // namespace
+TEST(TermiosMap, ParityMovesOutOfTheDeviceAndIntoTheSentByte) {
+  const struct {
+    std::uint8_t lcr;
+    int deviceBits;
+    bool deviceParity;
+    std::uint8_t sent, onLine;
+  } cases[] = {
+      // lcr   device    sent  on the line
+      {0x3E, 8, false, 'C', 'C'},           // 7 bits, space parity, 2 stops
+      {0x2E, 8, false, 'C', 'C' | 0x80},    // mark
+      {0x1A, 8, false, 'A', 'A'},           // even: two ones already
+      {0x1A, 8, false, 'C', 'C' | 0x80},    // even: three ones, bit set
+      {0x0A, 8, false, 'A', 'A' | 0x80},    // odd
+      {0x0A, 8, false, 'C' | 0x80, 'C'},    // odd, a stray top bit ignored
+      {0x08, 6, false, 0x0F, 0x0F | 0x20},  // 5 bits odd: the bit above bit 4
+      {0x1B, 8, true, 'C', 'C'},            // 8 bits even: parity stays in the device
+      {0x04, 5, false, 0x1F, 0x1F},         // Baudot: no parity at all
+      {0x02, 7, false, 'C', 'C'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.lcr));
+    const LineSettings asked = LineSettingsOf(c.lcr, 1047);
+    const LineSettings device = DeviceFraming(asked);
+    EXPECT_EQ(device.dataBits, c.deviceBits);
+    EXPECT_EQ(device.parity, c.deviceParity);
+    EXPECT_EQ(device.twoStopBits, asked.twoStopBits);
+    EXPECT_EQ(device.speed, asked.speed);
+    EXPECT_EQ((device.cflag & kParenb) != 0, c.deviceParity);
+    EXPECT_EQ(WithParityBit(c.sent, asked), c.onLine);
+  }
+}
+
 }  // namespace platform::host

@@ -88,7 +88,10 @@ bool TerminalSize(int& rows, int& cols) {
 }
 
 HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1, std::unique_ptr<SerialPort> com2)
-    : grid_(options.width), files_("."), printers_(std::move(options.printers)) {
+    : txTimeOutMinutes_(options.txTimeOutMinutes),
+      grid_(options.width),
+      files_("."),
+      printers_(std::move(options.printers)) {
   ports_[0] = std::move(com1);
   ports_[1] = std::move(com2);
 
@@ -108,6 +111,13 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
   crash.sa_flags = SA_RESETHAND;  // then the default action: core, status
   for (size_t i = 0; i < std::size(kCrashes); ++i) sigaction(kCrashes[i], &crash, &oldCrashes_[i]);
   std::signal(SIGPIPE, SIG_IGN);  // a printer pipe that closed is a write error
+  // The keyboard is raw, so a stop only comes from outside; ignoring it
+  // also keeps curses from installing and removing its own handler around
+  // every screen update.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTSTP, &ignore, &oldStop_);
 
   haveTermios_ = tcgetattr(STDIN_FILENO, &savedTermios_) == 0;
   gShellModes = savedTermios_;
@@ -168,6 +178,7 @@ void HostPlatform::Restore() {
   gLeaveScreenLength = 0;
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &oldSignals_[i], nullptr);
   for (size_t i = 0; i < std::size(kCrashes); ++i) sigaction(kCrashes[i], &oldCrashes_[i], nullptr);
+  sigaction(SIGTSTP, &oldStop_, nullptr);
   for (int& fd : pipe_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -192,7 +203,18 @@ void HostPlatform::Present() {
     beep();
   }
   if (tooSmall_) return;
-  renderer_.Render(grid_, *sink_);
+  const std::int64_t now = MonotonicUs();
+  // Changes coming thick and fast wait for the next frame.
+  if (now - lastRenderUs_ < kFrameUs) {
+    renderPending_ = true;
+    return;
+  }
+  Render(now);
+}
+
+void HostPlatform::Render(std::int64_t nowUs) {
+  renderPending_ = false;
+  if (renderer_.Render(grid_, *sink_) > 0) lastRenderUs_ = nowUs;
 }
 
 void HostPlatform::Resize() {
@@ -222,41 +244,31 @@ void HostPlatform::Resize() {
 
 void HostPlatform::PumpKeyboard() {
   if (keyboardGone_) return;
-  for (;;) {
-    struct pollfd p {STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return;
-    if (!(p.revents & POLLIN)) {
-      keyboardGone_ = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-      return;
-    }
-    unsigned char buf[256];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) {
-      keyboardGone_ = true;  // the terminal hung up
-      return;
-    }
-    const std::int64_t now = MonotonicUs();
-    lastActivityUs_ = now;
-    for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buf[i], now);
-    if (static_cast<size_t>(n) < sizeof buf) return;
+  struct pollfd p {STDIN_FILENO, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return;
+  if (!(p.revents & POLLIN)) {
+    keyboardGone_ = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return;
   }
+  ReadKeyboard();
 }
 
-void HostPlatform::BusyTick() {
-  lastTickUs_ = MonotonicUs();
-  HandleSignals();
-  for (auto& p : ports_)
-    if (p) p->Service();
-  PumpKeyboard();
-  decoder_.Tick(MonotonicUs());
-  Present();
+void HostPlatform::ReadKeyboard() {
+  unsigned char buf[4096];
+  const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    keyboardGone_ = true;  // the terminal hung up
+    return;
+  }
+  const std::int64_t now = MonotonicUs();
+  for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buf[i], now);
 }
 
 Key HostPlatform::ReadKey() {
-  // A busy loop goes through here once a pass: keep the screen and the
-  // keyboard moving without waiting.
-  if (!decoder_.HasKey() && MonotonicUs() - lastTickUs_ >= kBusyTickUs) BusyTick();
+  // A busy loop goes through here once a pass: now and then it takes a
+  // look at the keyboard, the lines and the screen without waiting.
+  if (!decoder_.HasKey() && MonotonicUs() - lastTickUs_ >= kBusyTickUs) Wait(false);
   return decoder_.TakeKey();
 }
 
@@ -285,48 +297,94 @@ void HostPlatform::HandleSignals() {
   if (resized || resumed) Resize();
 }
 
-void HostPlatform::Idle() {
-  const std::int64_t now = MonotonicUs();
-  std::int64_t timeout = now - lastActivityUs_ < kQuietAfterUs ? kIdleSliceUs : kQuietSliceUs;
-  auto until = [&](std::int64_t deadline) {
-    if (deadline >= 0) timeout = std::min(timeout, deadline - now);
+void HostPlatform::Idle() { Wait(true); }
+
+namespace {
+
+// The monotonic time just after the wall clock's next second turns.
+std::int64_t NextSecondUs(std::int64_t nowUs) {
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  return nowUs + (1000000 - wall.tv_nsec / 1000) + 500;
+}
+
+}  // namespace
+
+void HostPlatform::Wait(bool block) {
+  std::int64_t now = MonotonicUs();
+  std::int64_t deadline = block ? NextSecondUs(now) : now;
+  auto until = [&](std::int64_t t) {
+    if (t >= 0 && t < deadline) deadline = t;
   };
-  struct pollfd fds[4];
-  nfds_t n = 0;
-  fds[n++] = {pipe_[0], POLLIN, 0};
-  const nfds_t keyboard = n;
-  fds[n++] = {keyboardGone_ ? -1 : STDIN_FILENO, POLLIN, 0};
-  for (auto& p : ports_) {
-    if (!p) continue;
-    fds[n++] = {p->PollFd(), POLLIN, 0};
-    until(p->NextDeadlineUs());
+  fds_.clear();
+  fds_.push_back({pipe_[0], POLLIN, 0});
+  fds_.push_back({keyboardGone_ ? -1 : STDIN_FILENO, POLLIN, 0});
+  std::size_t first[2] = {0, 0}, count[2] = {0, 0};
+  for (std::size_t i = 0; i < ports_.size(); ++i) {
+    if (!ports_[i]) continue;
+    first[i] = fds_.size();
+    ports_[i]->AddPollFds(fds_);
+    count[i] = fds_.size() - first[i];
+    until(ports_[i]->NextDeadlineUs());
   }
   until(decoder_.DeadlineUs());
-  const int ms = timeout <= 0 ? 0 : static_cast<int>((timeout + 999) / 1000);
-  if (StopRequested() || poll(fds, n, ms) <= 0) {
-    for (auto& f : fds) f.revents = 0;
+  const std::int64_t nextFrame = lastRenderUs_ + kFrameUs;
+  if (renderPending_) until(nextFrame);
+  // Bytes streaming in are left to gather until the next frame.
+  const bool hold = block && streaming_ && now < nextFrame;
+  if (hold) until(nextFrame);
+  std::vector<int> held;
+  if (hold) {
+    for (std::size_t i = 2; i < fds_.size(); ++i) {
+      held.push_back(fds_[i].fd);
+      fds_[i].fd = -1;
+    }
   }
-  for (nfds_t i = keyboard + 1; i < n; ++i)
-    if (fds[i].revents) lastActivityUs_ = now;
+  const std::int64_t waitUs = std::max<std::int64_t>(deadline - now, 0);
+  const timespec ts{static_cast<time_t>(waitUs / 1000000), static_cast<long>(waitUs % 1000000) * 1000};
+  const int ready = StopRequested() ? 0 : ppoll(fds_.data(), fds_.size(), &ts, nullptr);
+  if (ready <= 0)
+    for (auto& f : fds_) f.revents = 0;
+  if (hold) {
+    // The frame is up: read what gathered, ready or not.
+    for (std::size_t i = 2; i < fds_.size(); ++i) {
+      fds_[i].fd = held[i - 2];
+      fds_[i].revents = POLLIN;
+    }
+  }
+  now = MonotonicUs();
+  lastTickUs_ = now;
 
-  if (fds[0].revents) HandleSignals();
-  for (auto& p : ports_)
-    if (p) p->Service();
-  if (fds[keyboard].revents) PumpKeyboard();
-  decoder_.Tick(MonotonicUs());
-  lastTickUs_ = MonotonicUs();
+  if (fds_[0].revents) HandleSignals();
+  for (std::size_t i = 0; i < ports_.size(); ++i) {
+    if (!ports_[i]) continue;
+    const int before = ports_[i]->Waiting();
+    ports_[i]->Service(fds_.data() + first[i], count[i]);
+    if (count[i] > 0) streaming_ = ports_[i]->Waiting() > before;
+  }
+  if (fds_[1].revents & POLLIN) ReadKeyboard();
+  else if (fds_[1].revents & (POLLHUP | POLLERR | POLLNVAL)) keyboardGone_ = true;
+  decoder_.Tick(now);
+  if (!block)
+    Present();
+  else if (renderPending_ && now >= lastRenderUs_ + kFrameUs)
+    Render(now);
 }
 
 std::string HostPlatform::TakeNotice() {
   for (auto& p : ports_) {
     if (!p) continue;
-    std::string n = p->TakeNotice();
-    if (!n.empty()) notices_.push_back(std::move(n));
+    for (std::string n = p->TakeNotice(); !n.empty(); n = p->TakeNotice()) notices_.push_back(std::move(n));
   }
   if (notices_.empty()) return {};
   std::string n = std::move(notices_.front());
   notices_.pop_front();
   return n;
+}
+
+bool HostPlatform::CommLineDropped() {
+  SerialPort* p = OpenPort();
+  return p && p->TakeLineDropped();
 }
 
 // --- Machine tables and the serial channel ---------------------------------------
@@ -385,13 +443,11 @@ int HostPlatform::CommWaiting() {
 }
 
 int HostPlatform::CommRead(std::uint8_t& byte) {
-  lastActivityUs_ = MonotonicUs();
   SerialPort* p = OpenPort();
   return p ? p->Read(byte) : kErrBadFileNumber;
 }
 
 int HostPlatform::CommWrite(std::uint8_t byte) {
-  lastActivityUs_ = MonotonicUs();
   SerialPort* p = OpenPort();
   return p ? p->Write(byte) : kErrBadFileNumber;
 }

@@ -1,9 +1,10 @@
 // The terminal's machine on a Linux host.
 //
 // Screen: the cell grid drawn with curses by the Renderer, only changed
-// cells, at most once per pass (every kBusyTickUs while the loop is busy)
-// and always before a wait; a host terminal smaller than 25 rows by the
-// grid's width shows a plain message until it is big enough again.
+// cells: at once after a quiet spell, then at most once every kFrameUs
+// while changes keep coming (every kBusyTickUs while the loop is busy); a
+// host terminal smaller than 25 rows by the grid's width shows a plain
+// message until it is big enough again.
 // Keyboard: raw mode (no signals from Ctrl-C, Ctrl-Z, Ctrl-\, no flow
 // control from Ctrl-S, Ctrl-Q, no CR translation); bytes go through the
 // KeyDecoder. Serial: up to two SerialPort objects, COM1 at 0x3F8 and COM2
@@ -11,15 +12,21 @@
 // mapped to paths, by default the files LPT1.PRN-LPT3.PRN appended to.
 // Clock: local time plus an offset that SetClock moves.
 //
-// Idle blocks in poll() on the keyboard, the ports and the signal pipe for
-// at most kIdleSliceUs (kQuietSliceUs once input has been quiet), and never
-// past a port's or the key decoder's deadline. SIGINT, SIGTERM and SIGHUP
+// Idle is the one wait: a single poll() on the keyboard, the signal pipe
+// and every descriptor of the ports, until the next turn of the clock's
+// second (the status row shows it), a port's, the key decoder's or the
+// screen's deadline, whichever is first. While received bytes keep
+// streaming in, the line is left to gather until the next frame and then
+// read in one go, so that a wake-up, a read and a draw serve many bytes.
+// Nothing else in the platform makes a system call while the terminal is
+// busy, but for a short look every kBusyTickUs. SIGINT, SIGTERM and SIGHUP
 // (and a keyboard that went away) make StopRequested true; SIGWINCH
 // redraws, and so does SIGCONT after a stop. The destructor gives the host
 // terminal back as it was, on every way out; a crash does the same from
 // its signal handler before the default action.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 
@@ -28,6 +35,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_table.h"
 #include "platform/host/host_clock.h"
@@ -45,6 +53,7 @@ inline constexpr std::uint16_t kCom2Base = 0x2F8;
 struct HostOptions {
   int width = 80;                      // 80 or 40
   std::array<std::string, 3> printers;  // LPT1..LPT3 paths; empty: LPTn.PRN
+  int txTimeOutMinutes = 0;            // 0: the transmitter is never timed out
 };
 
 // Size of the host terminal on standard output; false when unknown.
@@ -52,12 +61,9 @@ bool TerminalSize(int& rows, int& cols);
 
 class HostPlatform : public Platform {
  public:
-  // The longest wait in Idle: short while keys or line traffic come,
-  // longer once nothing has come for a while (every wake costs, and input
-  // ends the wait at once anyway).
-  static constexpr std::int64_t kIdleSliceUs = 10000;
-  static constexpr std::int64_t kQuietSliceUs = 25000;
-  static constexpr std::int64_t kQuietAfterUs = 2000000;
+  // The screen is drawn at most this often while changes keep coming.
+  static constexpr std::int64_t kFrameUs = 4000;
+  // A loop busy this long still takes keys, input and a look at the screen.
   static constexpr std::int64_t kBusyTickUs = 20000;
 
   // Takes the screen: signal handlers, raw mode, curses. Throws
@@ -94,7 +100,6 @@ class HostPlatform : public Platform {
   void ClosePrinter() override;
   int FileOpen(std::string_view name, FileMode mode, int& handle) override { return files_.Open(name, mode, handle); }
   int FileRead(int handle, std::uint8_t& byte) override { return files_.Read(handle, byte); }
-  bool FileEof(int handle) override { return files_.Eof(handle); }
   int FileWrite(int handle, std::string_view bytes) override { return files_.Write(handle, bytes); }
   int FileClose(int handle) override { return files_.Close(handle); }
   void CloseAllFiles() override { files_.CloseAll(); }
@@ -102,21 +107,27 @@ class HostPlatform : public Platform {
   bool SetClock(const ClockReading& reading) override;
   void Idle() override;
   bool StopRequested() override { return StopSignal() != 0; }
+  int TransmitTimeOutMinutes() override { return txTimeOutMinutes_; }
   std::string TakeNotice() override;
+  bool CommLineDropped() override;
 
  private:
   SerialPort* PortFor(std::uint16_t port);
   SerialPort* OpenPort();
   // Keyboard bytes waiting on stdin into the decoder, without blocking.
   void PumpKeyboard();
-  // Between passes of a busy loop: ports serviced, keys read, screen shown.
-  void BusyTick();
+  // One read of the keyboard that poll() said is readable.
+  void ReadKeyboard();
+  // The one wait; block false only looks.
+  void Wait(bool block);
+  void Render(std::int64_t nowUs);
   void HandleSignals();
   void Resize();
   void Restore();
 
   std::array<std::unique_ptr<SerialPort>, 2> ports_;
   int openChannel_ = 0;
+  int txTimeOutMinutes_ = 0;
   int missingChannel_ = 0;
   CellGrid grid_;
   Renderer renderer_;
@@ -126,8 +137,11 @@ class HostPlatform : public Platform {
   PrinterPorts printers_;
   HostClock clock_;
   std::deque<std::string> notices_;
+  std::vector<pollfd> fds_;
   std::int64_t lastTickUs_ = 0;
-  std::int64_t lastActivityUs_ = 0;
+  std::int64_t lastRenderUs_ = -1000000;
+  bool renderPending_ = false;
+  bool streaming_ = false;  // the last look at the lines found bytes
   long bellsRung_ = 0;
   bool tooSmall_ = false;
   bool keyboardGone_ = false;
@@ -136,6 +150,7 @@ class HostPlatform : public Platform {
   struct termios savedTermios_ {};
   struct sigaction oldSignals_[5] {};
   struct sigaction oldCrashes_[5] {};
+  struct sigaction oldStop_ {};
   bool haveTermios_ = false;
   int pipe_[2] = {-1, -1};
 };

@@ -158,6 +158,13 @@ void KeyDecoder::InCsi(std::uint8_t byte, std::int64_t nowUs) {
     state_ = State::LinuxFn;
     return;
   }
+  // rxvt ends a shifted "CSI n ~" key with '$' (Shift-PgUp: ESC [ 5 $).
+  if (byte == '$' && !params_.empty() && params_.find(';') == std::string::npos) {
+    state_ = State::Ground;
+    params_ += ";2";
+    CsiFinal('~');
+    return;
+  }
   if (byte >= 0x20 && byte <= 0x3F) {
     if (params_.size() < 32) params_.push_back(static_cast<char>(byte));
     return;

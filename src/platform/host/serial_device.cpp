@@ -24,22 +24,13 @@ namespace platform::host {
 
 namespace {
 
-constexpr std::int64_t kRetryUs = 1000000;       // reopen a lost device
-constexpr std::int64_t kHandshakeUs = 1000000;   // CTS and DSR time-out
-constexpr std::int64_t kStallUs = 5000000;       // a device that takes nothing
-constexpr std::int64_t kRecheckUs = 1000;        // output queue re-check
+constexpr std::int64_t kRetryUs = 1000000;  // reopen a lost device
 constexpr const char* kLockFolder = "/var/lock";
 
 // Errors after which the device is gone, not merely unwilling.
 bool DeviceGone(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EBADF; }
 
 }  // namespace
-
-std::int64_t MonotonicUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
 
 int DevicePort::OpenAndClaim(const std::string& path, std::string& error) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -119,14 +110,11 @@ std::unique_ptr<SerialPort> OpenDevicePort(const std::string& path, std::uint16_
 }
 
 DevicePort::DevicePort(std::string path, int fd, std::uint16_t base, std::string lockFile)
-    : path_(std::move(path)),
-      lockFile_(std::move(lockFile)),
-      name_(base == 0x2F8 ? "COM2" : "COM1"),
-      fd_(fd),
-      uart_(base) {
+    : UartPort(base), path_(std::move(path)), lockFile_(std::move(lockFile)), fd_(fd) {
   CheckOverruns(false);
   ApplyLine();
   ApplyModem();
+  uart_.lineChanged = uart_.modemChanged = false;
 }
 
 DevicePort::~DevicePort() {
@@ -142,10 +130,10 @@ DevicePort::~DevicePort() {
 // --- Registers ------------------------------------------------------------
 
 void DevicePort::ApplyLine() {
-  uart_.lineChanged = false;
   if (fd_ < 0) return;
   const LineSettings s = LineSettingsOf(uart_.lcr, uart_.divisor, kHardwareUartClock);
-  const int e = ApplyLineSettings(fd_, s);
+  asked_ = s;
+  const int e = ApplyLineSettings(fd_, DeviceFraming(s));
   if (DeviceGone(e)) return Lost();
   if (s.breakOn != breakOn_) {
     breakOn_ = s.breakOn;
@@ -154,7 +142,6 @@ void DevicePort::ApplyLine() {
 }
 
 void DevicePort::ApplyModem() {
-  uart_.modemChanged = false;
   if (fd_ < 0 || !modemLines_) return;
   const int up = (uart_.mcr & 0x01 ? TIOCM_DTR : 0) | (uart_.mcr & 0x02 ? TIOCM_RTS : 0);
   const int down = (TIOCM_DTR | TIOCM_RTS) & ~up;
@@ -167,139 +154,47 @@ void DevicePort::ModemCallFailed(int e) {
   modemLines_ = false;
   if (!modemNoticeGiven_) {
     modemNoticeGiven_ = true;
-    Notice(name_ + ": NO MODEM LINES");
+    Notice(name() + ": NO MODEM LINES");
   }
 }
 
-std::uint8_t DevicePort::PortIn(std::uint16_t port) {
-  const std::int64_t now = MonotonicUs();
-  const int offset = port - uart_.base();
-  if (offset == kRegLsr) {
-    uart_.dataReady = Waiting() > 0;
-    std::uint8_t lsr = uart_.In(port, now);
-    if (fd_ >= 0) {
-      if (!DeviceHoldingEmpty()) lsr &= ~0x20;
-      if (!DeviceShiftEmpty(now)) lsr &= ~0x40;
-    }
-    return lsr;
+std::uint8_t DevicePort::ModemStatus() {
+  // Without modem lines there is nothing to wait for: CTS and DSR count as up.
+  if (fd_ < 0 || !modemLines_) return 0x30;
+  int lines = 0;
+  if (ioctl(fd_, TIOCMGET, &lines) != 0) {
+    ModemCallFailed(errno);
+    return 0x30;
   }
-  if (offset == kRegMsr && fd_ >= 0 && modemLines_) {
-    int lines = 0;
-    if (ioctl(fd_, TIOCMGET, &lines) == 0) {
-      uart_.msr = static_cast<std::uint8_t>((lines & TIOCM_CTS ? 0x10 : 0) | (lines & TIOCM_DSR ? 0x20 : 0) |
-                                            (lines & TIOCM_RI ? 0x40 : 0) | (lines & TIOCM_CD ? 0x80 : 0));
-    } else {
-      ModemCallFailed(errno);
-    }
-  }
-  return uart_.In(port, now);
+  return static_cast<std::uint8_t>((lines & TIOCM_CTS ? 0x10 : 0) | (lines & TIOCM_DSR ? 0x20 : 0) |
+                                   (lines & TIOCM_RI ? 0x40 : 0) | (lines & TIOCM_CD ? 0x80 : 0));
 }
 
-void DevicePort::PortOut(std::uint16_t port, std::uint8_t value) {
-  if (port - uart_.base() == kRegData && !(uart_.lcr & 0x80)) {
-    Write(value);  // the transmit holding register, written directly
-    return;
-  }
-  uart_.Out(port, value, MonotonicUs());
-  // A half-written divisor is no speed; apply once the latch closes.
-  if (uart_.lineChanged && !(uart_.lcr & 0x80)) ApplyLine();
-  if (uart_.modemChanged) ApplyModem();
-}
-
-// --- Channel --------------------------------------------------------------
-
-int DevicePort::Open(std::string_view options) {
-  if (open_) return kErrFileAlreadyOpen;
-  const CommOptions o = ParseCommOptions(options);
-  waitCts_ = o.waitCts;
-  waitDsr_ = o.waitDsr;
-  // Whatever came before the channel opened is not ours.
-  Service();
-  queue_.Clear();
+void DevicePort::Opened() {
   marks_.Reset();
-  ApplyOpen(uart_, o, MonotonicUs());
-  ApplyLine();
-  ApplyModem();
-  open_ = true;
-  return kOk;
-}
-
-void DevicePort::Close() {
-  if (!open_) return;
-  uart_.Out(uart_.base() + kRegMcr, static_cast<std::uint8_t>(uart_.mcr & ~0x03), MonotonicUs());
-  ApplyModem();
-  open_ = false;
-  queue_.Clear();
-}
-
-int DevicePort::Waiting() {
-  if (!open_) return 0;
-  if (queue_.Waiting() == 0) Service();
-  return queue_.Waiting();
-}
-
-int DevicePort::Read(std::uint8_t& byte) {
-  if (!open_) return kErrBadFileNumber;
-  return queue_.Read(byte);
-}
-
-int DevicePort::Write(std::uint8_t byte) {
-  if (!open_) return kErrBadFileNumber;
-  if (const int e = WaitHandshake()) return e;
-  WaitHoldingEmpty();
-  uart_.Transmit(MonotonicUs());
   drainSeenUs_ = -1;
-  const std::int64_t since = MonotonicUs();
-  while (fd_ >= 0) {  // a lost device drops the byte
+}
+
+// --- Sending ---------------------------------------------------------------
+
+bool DevicePort::LineReady(std::int64_t) {
+  // A lost device takes (and drops) everything; a present one a byte at a
+  // time, once its own queue is empty.
+  return fd_ < 0 || OutputQueued() == 0;
+}
+
+void DevicePort::PutOnLine(std::uint8_t value, std::int64_t) {
+  drainSeenUs_ = -1;
+  if (fd_ < 0) return;
+  const std::uint8_t byte = WithParityBit(value, asked_);
+  for (;;) {
     const ssize_t n = write(fd_, &byte, 1);
-    if (n == 1) break;
+    if (n == 1) return;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) {
-      if (!DeviceGone(errno)) return kErrDeviceIo;
-      Lost();
-      return kOk;
-    }
-    // Full: only something like a pseudo-terminal nobody reads does that.
-    if (MonotonicUs() - since > kStallUs) return kErrDeviceTimeout;
-    pollfd p{fd_, POLLOUT, 0};
-    poll(&p, 1, 10);
-    Service();
-  }
-  return kOk;
-}
-
-int DevicePort::WaitHandshake() {
-  if (!waitCts_ && !waitDsr_) return kOk;
-  const int want = (waitCts_ ? TIOCM_CTS : 0) | (waitDsr_ ? TIOCM_DSR : 0);
-  const std::int64_t until = MonotonicUs() + kHandshakeUs;
-  for (;;) {
-    // Without modem lines there is nothing to wait for.
-    if (fd_ < 0 || !modemLines_) return kOk;
-    int lines = 0;
-    if (ioctl(fd_, TIOCMGET, &lines) != 0) {
-      ModemCallFailed(errno);
-      continue;
-    }
-    if ((lines & want) == want) return kOk;
-    const std::int64_t now = MonotonicUs();
-    if (now >= until) return kErrDeviceTimeout;
-    WaitForInput(std::min<std::int64_t>(until - now, 10000));
-  }
-}
-
-void DevicePort::WaitHoldingEmpty() {
-  const std::int64_t since = MonotonicUs();
-  for (;;) {
-    Service();
-    const std::int64_t now = MonotonicUs();
-    const std::int64_t modelLeft = uart_.HoldingEmptyAt() - now;
-    if (modelLeft <= 0) {
-      // The device is slower than the UART would be, or will not say.
-      if (fd_ < 0 || DeviceHoldingEmpty() || now - since > kStallUs) return;
-      WaitForInput(kRecheckUs);
-    } else {
-      WaitForInput(modelLeft);
-    }
+    if (n < 0 && DeviceGone(errno)) return Lost();
+    // The device said its queue was empty and still took nothing: the
+    // byte is lost, as on a line that failed.
+    return;
   }
 }
 
@@ -309,7 +204,9 @@ int DevicePort::OutputQueued() {
   return n;
 }
 
-bool DevicePort::DeviceShiftEmpty(std::int64_t now) {
+bool DevicePort::LineDrained(std::int64_t now) {
+  if (now < uart_.ShiftEmptyAt()) return false;
+  if (fd_ < 0) return true;
   if (lsrCall_ != 0) {
     unsigned int lsr = 0;
     if (ioctl(fd_, TIOCSERGETLSR, &lsr) == 0) {
@@ -332,48 +229,43 @@ bool DevicePort::DeviceShiftEmpty(std::int64_t now) {
 
 // --- Input and the device's life ------------------------------------------
 
-void DevicePort::WaitForInput(std::int64_t timeoutUs) {
-  timeoutUs = std::max<std::int64_t>(timeoutUs, 0);
-  const timespec ts{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000};
-  pollfd p{fd_, POLLIN, 0};
-  ppoll(&p, fd_ >= 0 ? 1 : 0, &ts, nullptr);
+void DevicePort::AddLineFds(std::vector<pollfd>& fds) {
+  if (fd_ >= 0) fds.push_back({fd_, POLLIN, 0});
 }
 
-void DevicePort::Service() {
+void DevicePort::ServiceLine(const pollfd* fds, std::size_t count, std::int64_t now) {
   if (fd_ < 0) {
-    if (MonotonicUs() >= nextRetryUs_) TryReopen();
+    if (now >= nextRetryUs_) TryReopen();
     return;
   }
-  Drain();
+  if (count == 0 || fds[0].fd != fd_) return;
+  if (fds[0].revents & POLLIN) Drain();
+  if (fd_ >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) Lost();
 }
 
 void DevicePort::Drain() {
-  pollfd p{fd_, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return;
   bool got = false;
-  if (p.revents & POLLIN) {
-    std::uint8_t buffer[512];
-    for (;;) {
-      const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n > 0) {
-        got = true;
-        // Bytes are drained even while the channel is shut, and dropped.
-        if (open_)
-          for (ssize_t i = 0; i < n; ++i) marks_.Feed(buffer[i], queue_);
-        if (n < static_cast<ssize_t>(sizeof buffer)) break;
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && DeviceGone(errno)) return Lost();
-      break;  // EAGAIN, or nothing
+  std::uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      got = true;
+      // Bytes are drained even while the channel is shut, and dropped.
+      if (IsOpen())
+        for (ssize_t i = 0; i < n; ++i) marks_.Feed(buffer[i], queue_);
+      if (n < static_cast<ssize_t>(sizeof buffer)) break;
+      continue;
     }
+    if (n < 0 && errno == EINTR) continue;
+    // End of file on a terminal device is a hang-up.
+    if (n == 0 || (n < 0 && DeviceGone(errno))) return Lost();
+    break;  // EAGAIN
   }
-  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return Lost();
-  if (got) CheckOverruns(open_);
+  if (got) CheckOverruns(IsOpen());
 }
 
 void DevicePort::CheckOverruns(bool report) {
-  if (!countersWork_) return;
+  if (!countersWork_ || fd_ < 0) return;
   serial_icounter_struct c{};
   if (ioctl(fd_, TIOCGICOUNT, &c) != 0) {
     countersWork_ = false;
@@ -391,7 +283,8 @@ void DevicePort::Lost() {
   marks_.Reset();
   breakOn_ = false;
   nextRetryUs_ = MonotonicUs() + kRetryUs;
-  Notice(name_ + " DEVICE LOST");
+  Dropped();
+  Notice(name() + " DEVICE LOST");
 }
 
 void DevicePort::TryReopen() {
@@ -409,14 +302,7 @@ void DevicePort::TryReopen() {
   CheckOverruns(false);
   ApplyLine();
   ApplyModem();
-  if (fd_ >= 0) Notice(name_ + " DEVICE BACK");
-}
-
-std::string DevicePort::TakeNotice() {
-  if (notices_.empty()) return {};
-  std::string n = std::move(notices_.front());
-  notices_.pop_front();
-  return n;
+  if (fd_ >= 0) Notice(name() + " DEVICE BACK");
 }
 
 }  // namespace platform::host

@@ -1,20 +1,28 @@
 // A serial channel of the host behind its emulated 8250: a real device
-// (termios2) or the simulated line. The host platform routes port I/O on
-// the channel's register range here and asks it for bytes.
+// (termios2), the simulated line, or any other kind of line. The host
+// platform routes port I/O on the channel's register range here, asks it
+// for received bytes, and gives it its part of the one wait.
 //
-// Principles: register writes are stored in the Uart8250 and applied to the
-// device at once (line control and divisor to word length, stop bits,
-// parity and exact speed; modem control to DTR and RTS). Writes are paced
-// like the UART: Write waits, without spinning, until the previous byte has
-// left. Input is drained into the channel's own queue whenever the host
-// waits (Service), as the port's interrupt would.
+// Principles: nothing here ever waits. Register writes are stored in the
+// Uart8250 and applied to the line at once. Write queues a byte; the port
+// hands queued bytes to the line one at a time at the UART's pace, and the
+// line status register says "holding register empty" only once the queue
+// is empty, so the terminal sends when the UART can take a character and
+// text not yet sent stays in the terminal's own buffer. Received bytes are
+// moved into the channel's input queue whenever the host wakes (Service),
+// as the port's interrupt would. A port tells the host which descriptors
+// to watch and by when it must be serviced again.
 #pragma once
+
+#include <poll.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/host/monotonic.h"
 #include "platform/uart8250.h"
 
 namespace platform::host {
@@ -30,25 +38,41 @@ class SerialPort {
   // The channel open of the terminal (option text as for the platform);
   // returns an error number.
   virtual int Open(std::string_view options) = 0;
-  // Drop DTR and RTS, then stop using the device (it stays claimed until
-  // the object goes).
+  // Drop DTR and RTS, forget what was queued either way, and stop using
+  // the channel (the line stays claimed until the object goes).
   virtual void Close() = 0;
+  // Received entries waiting in the input queue; no system call.
   virtual int Waiting() = 0;
   virtual int Read(std::uint8_t& byte) = 0;
+  // Queue one byte for the line; never waits. kErrDeviceTimeout once when
+  // bytes queued before waited longer than the line allows (a handshake
+  // that never came, a device that takes nothing).
   virtual int Write(std::uint8_t byte) = 0;
-  // For the host's wait: a descriptor to poll (or -1), and the monotonic
-  // time in microseconds by which Service must run again (or -1).
-  virtual int PollFd() const = 0;
-  virtual std::int64_t NextDeadlineUs() const = 0;
-  // Move what has arrived into the input queue, deliver simulated bytes
-  // that are due, and reopen a device that went away when it is back.
-  virtual void Service() = 0;
+
+  // The host's one wait: the descriptors this port wants watched are
+  // appended to fds; after the wait, Service gets the same entries back
+  // with their revents (readable set as ready when the host read without
+  // waiting).
+  virtual void AddPollFds(std::vector<pollfd>& fds) = 0;
+  virtual void Service(const pollfd* fds, std::size_t count) = 0;
+  // The monotonic time in microseconds by which Service must run again,
+  // or -1.
+  virtual std::int64_t NextDeadlineUs() = 0;
+  // Service without a wait: every descriptor taken as readable.
+  void Service();
+
   // A notice for the message row, or empty; taken once.
   virtual std::string TakeNotice() = 0;
+  // The line went away under the terminal (a device pulled, a connection
+  // dropped) since the last call: the transmitter is no longer keyed.
+  virtual bool TakeLineDropped() { return false; }
 };
 
-// Monotonic time in microseconds.
-std::int64_t MonotonicUs();
+// Open a channel's line by its name on the command line: "sim" (the
+// simulated line; playFile, if not empty, is played into it) or a device
+// path. Null with a reason in error.
+std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint16_t base, const std::string& playFile,
+                                           std::string& error);
 
 // Open and claim a device for a channel; null with a reason in error.
 std::unique_ptr<SerialPort> OpenDevicePort(const std::string& path, std::uint16_t base, std::string& error);

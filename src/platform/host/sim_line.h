@@ -21,30 +21,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/input_queue.h"
-#include "platform/host/serial_port.h"
+#include "platform/host/uart_port.h"
 
 namespace platform::host {
 
-class SimPort final : public SerialPort {
+class SimPort final : public UartPort {
  public:
   SimPort(std::uint16_t base, std::vector<std::uint8_t> play);
 
-  Uart8250& uart() override { return uart_; }
-  std::uint8_t PortIn(std::uint16_t port) override;
-  void PortOut(std::uint16_t port, std::uint8_t value) override;
-  int Open(std::string_view options) override;
-  void Close() override;
-  int Waiting() override;
-  int Read(std::uint8_t& byte) override;
-  int Write(std::uint8_t byte) override;
-  int PollFd() const override { return -1; }
-  std::int64_t NextDeadlineUs() const override;
-  void Service() override;
-  std::string TakeNotice() override { return {}; }
-
   // Play file bytes not yet on the line.
   std::size_t PlayLeft() const { return play_.size() - playPos_; }
+
+ protected:
+  void ApplyLine() override {}  // the line reads the registers as it goes
+  void ApplyModem() override {}
+  void PutOnLine(std::uint8_t byte, std::int64_t nowUs) override;
+  void ServiceLine(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;
+  std::int64_t LineDeadlineUs(std::int64_t nowUs) override;
+  void Opened() override;
 
  private:
   std::uint8_t WordMask() const;
@@ -55,13 +49,10 @@ class SimPort final : public SerialPort {
     std::int64_t arrivesUs;
     std::uint8_t byte;
   };
-  Uart8250 uart_;
-  InputQueue queue_;
   std::deque<InFlight> echo_;
   std::vector<std::uint8_t> play_;
   std::size_t playPos_ = 0;
   std::int64_t nextPlayUs_ = -1;  // -1 until the channel first opens
-  bool open_ = false;
   bool sentAny_ = false;
 };
 

@@ -46,6 +46,40 @@ LineSettings LineSettingsOf(std::uint8_t lcr, std::uint16_t divisor, double uart
   return s;
 }
 
+namespace {
+std::uint32_t FramingBits(const LineSettings& s) {
+  std::uint32_t cflag = kSizeBits[(s.dataBits - 5) & 0x03];
+  if (s.twoStopBits) cflag |= kCstopb;
+  if (s.parity) cflag |= kParenb;
+  if (s.oddParity) cflag |= kParodd;
+  if (s.stickParity) cflag |= kCmspar;
+  return cflag;
+}
+}  // namespace
+
+LineSettings DeviceFraming(const LineSettings& asked) {
+  if (!asked.parity || asked.dataBits >= 8) return asked;
+  LineSettings d = asked;
+  d.dataBits = asked.dataBits + 1;
+  d.parity = d.oddParity = d.stickParity = false;
+  d.cflag = FramingBits(d);
+  return d;
+}
+
+std::uint8_t WithParityBit(std::uint8_t byte, const LineSettings& asked) {
+  if (!asked.parity || asked.dataBits >= 8) return byte;
+  const unsigned mask = (1u << asked.dataBits) - 1;
+  const unsigned data = byte & mask;
+  bool bit = false;
+  if (asked.stickParity) {
+    bit = asked.oddParity;  // mark, or space
+  } else {
+    const bool oddOnes = (__builtin_popcount(data) & 1) != 0;
+    bit = asked.oddParity ? !oddOnes : oddOnes;
+  }
+  return static_cast<std::uint8_t>(data | (bit ? (1u << asked.dataBits) : 0u));
+}
+
 int MakeRaw(int fd) {
   termios2 tio{};
   if (int e = Get(fd, tio)) return e;

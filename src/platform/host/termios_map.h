@@ -46,6 +46,20 @@ struct LineSettings {
 // given UART clock. Pure; never fails.
 LineSettings LineSettingsOf(std::uint8_t lineControl, std::uint16_t divisor, double uartClock = 115200.0);
 
+// What the device is set to for a line asked of the UART. Parity on
+// receive is not checked by the kernel, since a station sending another
+// parity (or 8 bits) would lose every byte whose parity bit differs while
+// the character is the same: a word of 5 to 7 bits with parity becomes a
+// word one bit longer without it (the same frame on the line), the parity
+// bit comes in as the top data bit (the terminal masks it off) and goes
+// out as set by WithParityBit. Framing errors, breaks and overruns are
+// still marked. An 8-bit word with parity keeps the device's parity.
+LineSettings DeviceFraming(const LineSettings& asked);
+// The byte as the device must send it for the asked line: the parity bit
+// of the asked word put above its data bits when DeviceFraming moved
+// parity out of the device; the byte unchanged otherwise.
+std::uint8_t WithParityBit(std::uint8_t byte, const LineSettings& asked);
+
 // What a device holds, read back through termios2.
 struct DeviceReadBack {
   std::uint32_t cflag = 0;  // the whole c_cflag

@@ -175,7 +175,6 @@ int VirtualPlatform::CommRead(std::uint8_t& byte) {
 int VirtualPlatform::CommWrite(std::uint8_t byte) {
   if (openChannel_ == 0) return kErrBadFileNumber;
   Uart8250& u = OpenUart();
-  if (nowUs_ < u.HoldingEmptyAt()) nowUs_ = u.HoldingEmptyAt();
   const CommOptions o = ParseCommOptions(commOptions_);
   if ((o.waitCts && !(u.msr & 0x10)) || (o.waitDsr && !(u.msr & 0x20))) {
     nowUs_ += 1000000;  // the channel's handshake time-out
@@ -219,6 +218,22 @@ int VirtualPlatform::FileWrite(int handle, std::string_view bytes) {
     diskBytesLeft_ -= static_cast<long>(bytes.size());
   }
   return files_->Write(handle, bytes);
+}
+
+bool VirtualPlatform::CommLineDropped() {
+  const bool d = lineDropped_;
+  lineDropped_ = false;
+  return d;
+}
+
+void VirtualPlatform::DropLine() {
+  if (openChannel_ == 0) return;
+  Uart8250& u = OpenUart();
+  // Nothing queued goes out any more.
+  while (!writes_.empty() && writes_.back().startUs > nowUs_) writes_.pop_back();
+  u.Out(u.base() + kRegMcr, static_cast<std::uint8_t>(u.mcr & ~0x03), nowUs_);
+  u.ResetTransmitter(nowUs_);
+  lineDropped_ = true;
 }
 
 ClockReading VirtualPlatform::Now() { return ReadingOf(clockBaseSeconds_ + nowUs_ / 1000000); }

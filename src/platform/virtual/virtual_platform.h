@@ -24,7 +24,10 @@ struct VirtualStall : std::runtime_error {
 };
 
 // One byte written to the line, with the modem control bits of the moment
-// and the virtual time (microseconds) at which it started on the line.
+// it was written and the virtual time (microseconds) at which it starts on
+// the line. Writing never waits: bytes queue in the UART model and start
+// one frame after another, and the line status shows the holding register
+// empty once the last one has started.
 struct LineWrite {
   std::uint8_t byte;
   std::uint8_t mcr;
@@ -50,6 +53,9 @@ class VirtualPlatform : public Platform {
   void FeedLine(std::string_view bytes);
   // The next byte fed arrives with a line error.
   void FeedLineError() { pendingErrors_.push_back(kErrDeviceIo); }
+  // The line goes away under the terminal (a device pulled), as the host
+  // says it: what was queued for it is gone and the keying lines drop.
+  void DropLine();
   void SetInputQueueLimit(size_t n) { queueLimit_ = n; }
   void Advance(std::int64_t microseconds) { nowUs_ += microseconds; }
   std::int64_t NowUs() const { return nowUs_; }
@@ -106,12 +112,12 @@ class VirtualPlatform : public Platform {
   int CommWaiting() override;
   int CommRead(std::uint8_t& byte) override;
   int CommWrite(std::uint8_t byte) override;
+  bool CommLineDropped() override;
   int OpenPrinter(std::string_view device) override;
   int PrinterWrite(std::uint8_t byte) override;
   void ClosePrinter() override { printerOpen_ = false; }
   int FileOpen(std::string_view name, FileMode mode, int& handle) override;
   int FileRead(int handle, std::uint8_t& byte) override { return files_->Read(handle, byte); }
-  bool FileEof(int handle) override { return files_->Eof(handle); }
   int FileWrite(int handle, std::string_view bytes) override;
   int FileClose(int handle) override { return files_->Close(handle); }
   void CloseAllFiles() override { files_->CloseAll(); }
@@ -119,6 +125,8 @@ class VirtualPlatform : public Platform {
   bool SetClock(const ClockReading& reading) override;
   void Idle() override;
   bool StopRequested() override { return stop_; }
+  int TransmitTimeOutMinutes() override { return txTimeOutMinutes_; }
+  void SetTransmitTimeOut(int minutes) { txTimeOutMinutes_ = minutes; }
   std::string TakeNotice() override;
 
   // The machine-model byte (0xFC a standard PC, 0xFD a PCjr).
@@ -162,6 +170,8 @@ class VirtualPlatform : public Platform {
   bool printerOpen_ = false;
   bool printerFails_ = false;
   bool stop_ = false;
+  bool lineDropped_ = false;
+  int txTimeOutMinutes_ = 0;
   std::uint8_t model_ = 0xFC;
   std::string notice_;
 };

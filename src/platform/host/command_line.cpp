@@ -1,0 +1,152 @@
+#include "platform/host/command_line.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <span>
+
+namespace platform::host {
+namespace {
+
+using Values = std::span<const std::string>;
+
+struct OptionRow {
+  const char* name;
+  const char* value;  // the value words as --help shows them; null: none
+  int values;         // how many words the option takes
+  const char* help;   // one line
+  bool (*apply)(CommandLine& o, Values v, std::string& error);
+};
+
+bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
+  o.host.printers[n] = path;
+  return true;
+}
+
+// The options, in the order --help lists them.
+constexpr OptionRow kOptions[] = {
+    {"--com1", "DEV", 1, "COM1's serial device, or 'sim' (the default)",
+     [](CommandLine& o, Values v, std::string&) { return o.com1 = v[0], true; }},
+    {"--com2", "DEV", 1, "COM2's serial device, or 'sim'",
+     [](CommandLine& o, Values v, std::string&) { return o.com2 = v[0], true; }},
+    {"--lpt1", "PATH", 1, "device or file for LPT1: (default: file LPT1.PRN)",
+     [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 0, v[0]); }},
+    {"--lpt2", "PATH", 1, "the same for LPT2: (LPT2.PRN)",
+     [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 1, v[0]); }},
+    {"--lpt3", "PATH", 1, "the same for LPT3: (LPT3.PRN)",
+     [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 2, v[0]); }},
+    {"--width", "80|40", 1, "screen width (default: 80 if the window is as wide)",
+     [](CommandLine& o, Values v, std::string& error) {
+       if (v[0] != "80" && v[0] != "40") return error = "--width takes 80 or 40, not '" + v[0] + "'", false;
+       return o.width = v[0] == "80" ? 80 : 40, true;
+     }},
+    {"--play", "FILE", 1, "received traffic for the simulated line to play",
+     [](CommandLine& o, Values v, std::string&) { return o.play = v[0], true; }},
+    {"--new-station", "DIR CALL", 2, "make DIR with station files for call sign CALL",
+     [](CommandLine& o, Values v, std::string&) {
+       o.action = Action::kNewStation;
+       o.newStationDir = v[0];
+       o.newStationCall = v[1];
+       return true;
+     }},
+    {"--adif", "LOG", 1, "write log book LOG as ADIF to standard output",
+     [](CommandLine& o, Values v, std::string&) { return o.action = Action::kAdif, o.adifLog = v[0], true; }},
+    {"--utc-offset", "HOURS", 1, "with --adif: log kept in local time, UTC+HOURS",
+     [](CommandLine& o, Values v, std::string& error) {
+       char* end = nullptr;
+       const double hours = std::strtod(v[0].c_str(), &end);
+       if (end == v[0].c_str() || *end != '\0' || hours < -24 || hours > 24)
+         return error = "--utc-offset takes hours between -24 and 24, not '" + v[0] + "'", false;
+       return o.utcOffsetHours = hours, true;
+     }},
+    {"--help", nullptr, 0, "this text",
+     [](CommandLine& o, Values, std::string&) { return o.action = Action::kHelp, true; }},
+    {"--version", nullptr, 0, "the version",
+     [](CommandLine& o, Values, std::string&) { return o.action = Action::kVersion, true; }},
+};
+
+const OptionRow* FindOption(const std::string& name) {
+  if (name == "-h") return FindOption("--help");
+  for (const OptionRow& row : kOptions)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+  bool options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options && arg == "--") {
+      options = false;
+      continue;
+    }
+    if (!options || arg.size() < 2 || arg[0] != '-') {
+      out.tail += ' ';
+      out.tail += arg;
+      continue;
+    }
+    const std::size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const OptionRow* row = FindOption(name);
+    if (!row) {
+      error = "unknown option '" + arg + "' (see --help)";
+      return false;
+    }
+    std::vector<std::string> values;
+    if (eq != std::string::npos) {
+      if (row->values == 0) {
+        error = "option '" + name + "' takes no value (see --help)";
+        return false;
+      }
+      values.push_back(arg.substr(eq + 1));
+    }
+    while (static_cast<int>(values.size()) < row->values && i + 1 < args.size()) values.push_back(args[++i]);
+    if (static_cast<int>(values.size()) < row->values ||
+        std::any_of(values.begin(), values.end(), [](const std::string& v) { return v.empty(); })) {
+      error = "option '" + name + "' needs " + (row->values > 1 ? "the values " : "a value ") + row->value +
+              " (see --help)";
+      return false;
+    }
+    if (!row->apply(out, values, error)) return false;
+  }
+  if (!out.play.empty() && out.com1 != "sim" && out.com2 != "sim") {
+    error = "--play needs a simulated line (--com1 sim or --com2 sim)";
+    return false;
+  }
+  if ((out.action == Action::kNewStation || out.action == Action::kAdif) && !out.tail.empty()) {
+    error = "unexpected words:" + out.tail + " (see --help)";
+    return false;
+  }
+  return true;
+}
+
+std::string UsageText() {
+  std::string text =
+      "usage: veltanorisk [options] [parameter-file]\n"
+      "       veltanorisk --new-station DIR CALL\n"
+      "       veltanorisk --adif LOG.RTY [--utc-offset HOURS]\n"
+      "\n"
+      "A radioteletype terminal. The parameter file defaults to PARMS.RTY in the\n"
+      "current folder, where every other file of the terminal lives too.\n"
+      "\n"
+      "options (anywhere on the command line; '--' ends them):\n";
+  std::size_t width = 0;
+  auto left = [](const OptionRow& row) {
+    std::string l = row.name;
+    if (row.value) l.append(" ").append(row.value);
+    return l;
+  };
+  for (const OptionRow& row : kOptions) width = std::max(width, left(row).size());
+  for (const OptionRow& row : kOptions) {
+    const std::string l = left(row);
+    text += "  " + l + std::string(width + 2 - l.size(), ' ') + row.help + "\n";
+  }
+  text +=
+      "\n"
+      "Quit the terminal with F5 (END) and then y. The manual page veltanorisk(1)\n"
+      "tells the rest.\n";
+  return text;
+}
+
+}  // namespace platform::host

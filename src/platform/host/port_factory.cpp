@@ -1,0 +1,12 @@
+// Which kind of line a channel's name on the command line stands for.
+#include "platform/host/serial_port.h"
+
+namespace platform::host {
+
+std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint16_t base, const std::string& playFile,
+                                           std::string& error) {
+  if (device == "sim") return OpenSimPort(base, playFile, error);
+  return OpenDevicePort(device, base, error);
+}
+
+}  // namespace platform::host
