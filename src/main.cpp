@@ -27,6 +27,7 @@
 #include "platform/host/command_line.h"
 #include "platform/host/host_platform.h"
 #include "platform/host/new_station.h"
+#include "platform/host/port_list.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ bool OpenChannel(const std::string& device, std::uint16_t base, const char* name
                  std::unique_ptr<platform::host::SerialPort>& port) {
   if (device.empty()) return true;
   std::string error;
-  port = device == "sim" ? platform::host::OpenSimPort(base, play, error)
-                         : platform::host::OpenDevicePort(device, base, error);
+  port = platform::host::OpenSerialPort(device, base, play, error);
   if (port) return true;
   if (device == "sim") {
     std::fprintf(stderr, "veltanorisk: cannot start the simulated line of %s: %s\n", name, error.c_str());
@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
       return NewStation(o);
     case platform::host::Action::kAdif:
       return Adif(o);
+    case platform::host::Action::kListPorts:
+      std::fputs(platform::host::FormatPortList(platform::host::ListPorts("/")).c_str(), stdout);
+      return 0;
     default:
       break;
   }

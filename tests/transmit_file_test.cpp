@@ -240,8 +240,8 @@ TEST(SentFileLineEnds, LfCrLfCrAndMixedGoOutAlike) {
       }
       f.io.PressFunctionKey(2);
       f.Passes(200);
+      EXPECT_TRUE(f.DrainBuffer());
       EXPECT_FALSE(f.t.transmitFile.active);
-      EXPECT_TRUE(f.t.buffer.Empty());
       EXPECT_EQ(f.io.LineOutput(), "CQ CQ\r\r\nDE N0CALL\r\r\n");
     }
   }
@@ -253,6 +253,7 @@ TEST(SentFileLineEnds, LfCrLfCrAndMixedGoOutAlike) {
   QueueTransmitFile(f.t, "A.TXT");
   f.io.PressFunctionKey(2);
   f.Passes(200);
+  EXPECT_TRUE(f.DrainBuffer());
   EXPECT_EQ(f.io.LineOutput(), "A\r\r\n\r\r\nB\r\r\n");
 }
 

@@ -158,6 +158,11 @@ class Platform {
   // Minutes a transmitter may stay keyed with nothing going out before it
   // is unkeyed; 0 for never.
   virtual int TransmitTimeOutMinutes() = 0;
+  // A tuning aid for the operator (a software terminal unit shows where
+  // the signal's energy is: "MARK", "SPACE", "M+S", "----"), or empty when
+  // the line has none. Shown at the right end of the message row while no
+  // message is there.
+  virtual std::string TuningIndicator() = 0;
   // A notice for the operator's message row (a serial device that went away
   // or came back, a device without modem lines), or empty. Taken once.
   virtual std::string TakeNotice() = 0;

@@ -18,6 +18,7 @@ struct ScreenState {
   bool messageShown = false;          // MessageState
   int messageEraseSecond = 0;
   std::string DateShown;
+  std::string tuningShown;  // the tuning aid as drawn on the message row
 };
 
 // Drawing colour and text at a position.

@@ -50,7 +50,8 @@ TEST(CommandLine, PrintersPlayAndActions) {
   EXPECT_EQ(o.play, "QSO.BDT");
   for (const auto& [word, action] :
        std::vector<std::pair<std::string, Action>>{{"--help", Action::kHelp}, {"-h", Action::kHelp},
-                                                   {"--version", Action::kVersion}}) {
+                                                   {"--version", Action::kVersion},
+                                                   {"--list-ports", Action::kListPorts}}) {
     CommandLine a;
     ASSERT_TRUE(ParseCommandLine({"PARMS", word}, a, error)) << word;
     EXPECT_EQ(a.action, action) << word;
@@ -65,6 +66,10 @@ TEST(CommandLine, PrintersPlayAndActions) {
   EXPECT_EQ(a.action, Action::kAdif);
   EXPECT_EQ(a.adifLog, "LOG.RTY");
   EXPECT_DOUBLE_EQ(a.utcOffsetHours, -5.5);
+  CommandLine x;
+  EXPECT_EQ(x.host.txTimeOutMinutes, 0);
+  ASSERT_TRUE(ParseCommandLine({"--tx-timeout", "10"}, x, error)) << error;
+  EXPECT_EQ(x.host.txTimeOutMinutes, 10);
 }
 
 TEST(CommandLine, BadCommandLinesAreNamed) {
@@ -84,6 +89,8 @@ TEST(CommandLine, BadCommandLinesAreNamed) {
       {{"--new-station", "DIR", "K1ABC", "PARMS"}, "unexpected words: PARMS (see --help)"},
       {{"--adif", "LOG.RTY", "--utc-offset", "EST"}, "--utc-offset takes hours between -24 and 24, not 'EST'"},
       {{"--utc-offset", "25"}, "--utc-offset takes hours between -24 and 24, not '25'"},
+      {{"--tx-timeout", "-1"}, "--tx-timeout takes minutes from 0 to 1440, not '-1'"},
+      {{"--tx-timeout=5m"}, "--tx-timeout takes minutes from 0 to 1440, not '5m'"},
   };
   for (const Case& c : cases) {
     CommandLine o;
@@ -97,7 +104,8 @@ TEST(CommandLine, BadCommandLinesAreNamed) {
 TEST(CommandLine, UsageListsEveryOptionAndSaysHowToQuit) {
   const std::string usage = UsageText();
   for (const char* word : {"--com1 DEV", "--com2 DEV", "--lpt1 PATH", "--lpt2", "--lpt3", "--width 80|40",
-                           "--play FILE", "--new-station DIR CALL", "--adif LOG", "--utc-offset HOURS", "--help", "--version", "'--' ends them", "F5 (END) and then y"})
+                           "--play FILE", "--tx-timeout MINUTES", "--new-station DIR CALL", "--adif LOG", "--utc-offset HOURS", "--help", "--version", "'--' ends them", "F5 (END) and then y",
+                           "--list-ports", "rfc2217://HOST:PORT", "tcp:HOST:PORT", "far end's"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   // Every help line fits an 80-column terminal.
   for (std::size_t start = 0, end; start < usage.size(); start = end + 1) {

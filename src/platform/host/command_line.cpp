@@ -24,9 +24,9 @@ bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
 
 // The options, in the order --help lists them.
 constexpr OptionRow kOptions[] = {
-    {"--com1", "DEV", 1, "COM1's serial device, or 'sim' (the default)",
+    {"--com1", "DEV", 1, "COM1's serial device, 'sim' (the default) or remote",
      [](CommandLine& o, Values v, std::string&) { return o.com1 = v[0], true; }},
-    {"--com2", "DEV", 1, "COM2's serial device, or 'sim'",
+    {"--com2", "DEV", 1, "COM2's serial device, 'sim' or remote",
      [](CommandLine& o, Values v, std::string&) { return o.com2 = v[0], true; }},
     {"--lpt1", "PATH", 1, "device or file for LPT1: (default: file LPT1.PRN)",
      [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 0, v[0]); }},
@@ -41,6 +41,14 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--play", "FILE", 1, "received traffic for the simulated line to play",
      [](CommandLine& o, Values v, std::string&) { return o.play = v[0], true; }},
+    {"--tx-timeout", "MINUTES", 1, "unkey after MINUTES keyed and quiet (0: never)",
+     [](CommandLine& o, Values v, std::string& error) {
+       char* end = nullptr;
+       const long minutes = std::strtol(v[0].c_str(), &end, 10);
+       if (end == v[0].c_str() || *end != '\0' || minutes < 0 || minutes > 1440)
+         return error = "--tx-timeout takes minutes from 0 to 1440, not '" + v[0] + "'", false;
+       return o.host.txTimeOutMinutes = static_cast<int>(minutes), true;
+     }},
     {"--new-station", "DIR CALL", 2, "make DIR with station files for call sign CALL",
      [](CommandLine& o, Values v, std::string&) {
        o.action = Action::kNewStation;
@@ -58,6 +66,8 @@ constexpr OptionRow kOptions[] = {
          return error = "--utc-offset takes hours between -24 and 24, not '" + v[0] + "'", false;
        return o.utcOffsetHours = hours, true;
      }},
+    {"--list-ports", nullptr, 0, "this machine's serial ports and what they can do",
+     [](CommandLine& o, Values, std::string&) { return o.action = Action::kListPorts, true; }},
     {"--help", nullptr, 0, "this text",
      [](CommandLine& o, Values, std::string&) { return o.action = Action::kHelp, true; }},
     {"--version", nullptr, 0, "the version",
@@ -143,6 +153,11 @@ std::string UsageText() {
     text += "  " + l + std::string(width + 2 - l.size(), ' ') + row.help + "\n";
   }
   text +=
+      "\n"
+      "A remote port is rfc2217://HOST:PORT, a serial port shared by a terminal\n"
+      "server (ser2net) whose line the terminal sets as on a local device, or\n"
+      "tcp:HOST:PORT, a raw byte stream whose line settings are the far end's\n"
+      "business.\n"
       "\n"
       "Quit the terminal with F5 (END) and then y. The manual page veltanorisk(1)\n"
       "tells the rest.\n";

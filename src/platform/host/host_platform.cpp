@@ -382,6 +382,11 @@ std::string HostPlatform::TakeNotice() {
   return n;
 }
 
+std::string HostPlatform::TuningIndicator() {
+  SerialPort* p = OpenPort();
+  return p ? p->TuningIndicator() : std::string();
+}
+
 bool HostPlatform::CommLineDropped() {
   SerialPort* p = OpenPort();
   return p && p->TakeLineDropped();

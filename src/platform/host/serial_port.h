@@ -63,6 +63,8 @@ class SerialPort {
 
   // A notice for the message row, or empty; taken once.
   virtual std::string TakeNotice() = 0;
+  // The line's tuning aid (see Platform::TuningIndicator), or empty.
+  virtual std::string TuningIndicator() { return {}; }
   // The line went away under the terminal (a device pulled, a connection
   // dropped) since the last call: the transmitter is no longer keyed.
   virtual bool TakeLineDropped() { return false; }

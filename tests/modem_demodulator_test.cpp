@@ -1,0 +1,332 @@
+#include "modem/demodulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "modem/modulator.h"
+
+namespace modem {
+namespace {
+
+// A line from the modulator to the demodulator, with seeded white noise
+// and a gain over time.
+struct Line {
+  ModulatorConfig tx;
+  DemodulatorConfig rx;
+  double snrDb = 100;  // in 2500 Hz
+  std::uint64_t seed = 1;
+  std::function<double(double seconds)> gain = [](double) { return 1.0; };
+  double leadSeconds = 0;  // idle mark before the text
+  double tailSeconds = 0.5;
+
+  // Sends bytes back to back and returns what came out.
+  std::vector<ReceivedByte> Run(const std::vector<std::uint8_t>& bytes, Demodulator* keep = nullptr) {
+    Modulator modulator(tx);
+    Demodulator own(rx);
+    Demodulator& demodulator = keep != nullptr ? *keep : own;
+    std::mt19937_64 random(seed);
+    double sigma = std::sqrt(tx.amplitude * tx.amplitude / 2 / std::pow(10, snrDb / 10) / (5000 / tx.sampleRate));
+    std::normal_distribution<float> noise(0.0f, static_cast<float>(sigma));
+    std::vector<float> block(static_cast<std::size_t>(tx.sampleRate / 100));
+    std::vector<ReceivedByte> out;
+    auto run = [&](double seconds) {
+      for (double t = 0; t < seconds; t += 0.01) {
+        modulator.Generate(block);
+        for (std::size_t i = 0; i < block.size(); ++i) {
+          double at = static_cast<double>(modulator.position() - static_cast<std::int64_t>(block.size() - i)) /
+                      tx.sampleRate;
+          block[i] = static_cast<float>(block[i] * gain(at)) + noise(random);
+        }
+        demodulator.Process(block, out);
+      }
+    };
+    run(leadSeconds);
+    for (std::uint8_t b : bytes) modulator.SendByte(b, rx.framing);
+    while (!modulator.Idle()) run(0.01);
+    run(tailSeconds);
+    return out;
+  }
+};
+
+std::vector<std::uint8_t> RandomCodes(int count, int bits, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::vector<std::uint8_t> codes(static_cast<std::size_t>(count));
+  for (std::uint8_t& c : codes) c = static_cast<std::uint8_t>(random() % (1u << bits));
+  return codes;
+}
+
+std::vector<std::uint8_t> Bytes(const std::vector<ReceivedByte>& received, bool dropErrors = true) {
+  std::vector<std::uint8_t> bytes;
+  for (const ReceivedByte& r : received) {
+    if (!dropErrors || !r.framingError) bytes.push_back(r.byte);
+  }
+  return bytes;
+}
+
+std::size_t EditDistance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// Sets both ends of a line alike.
+Line Matched(double sampleRate, double baud, Tones tones, Framing framing = {}) {
+  Line line;
+  line.tx.sampleRate = line.rx.sampleRate = sampleRate;
+  line.tx.baud = line.rx.baud = baud;
+  line.tx.tones = line.rx.tones = tones;
+  line.rx.framing = framing;
+  line.leadSeconds = 0.3;
+  return line;
+}
+
+TEST(ModemDemodulator, CleanTextToTheByte) {
+  struct Row {
+    double rate;
+    double baud;
+    Tones tones;
+  };
+  const Row rows[] = {
+      {48000, 1000.0 / 22, {2125, 170, false}},
+      {48000, 1000.0 / 22, {2125, 170, true}},
+      {8000, 1000.0 / 22, {2125, 170, false}},
+      {96000, 50, {2125, 170, false}},
+      {44100, 56.9, {1275, 200, false}},
+      {48000, 74.2, {2125, 425, false}},
+      {11025, 75, {1275, 850, true}},
+      {48000, 1000.0 / 22, {300, 170, false}},
+      {22050, 50, {3000, 170, false}},
+  };
+  for (const Row& row : rows) {
+    Line line = Matched(row.rate, row.baud, row.tones);
+    std::vector<std::uint8_t> codes;
+    for (int pass = 0; pass < 3; ++pass) {
+      for (int c = 0; c < 32; ++c) codes.push_back(static_cast<std::uint8_t>(c));
+    }
+    std::vector<ReceivedByte> got = line.Run(codes);
+    EXPECT_EQ(Bytes(got, false), codes) << row.rate << " Hz, " << row.baud << " baud, mark " << row.tones.markHz
+                                         << " shift " << row.tones.shiftHz << (row.tones.reversed ? " reversed" : "");
+    for (const ReceivedByte& r : got) EXPECT_FALSE(r.framingError || r.parityError);
+  }
+}
+
+TEST(ModemDemodulator, ReversedShiftNeedsTheReversedSetting) {
+  Line line = Matched(48000, 1000.0 / 22, {2125, 170, true});
+  std::vector<std::uint8_t> codes = RandomCodes(40, 5, 7);
+  EXPECT_EQ(Bytes(line.Run(codes)), codes);
+  line.rx.tones.reversed = false;
+  EXPECT_NE(Bytes(line.Run(codes)), codes);
+}
+
+TEST(ModemDemodulator, NoisyTextWithinTheErrorBudget) {
+  // 1% of 2000 characters at -6 dB, 0.1% at -4.5 dB (SNR in 2500 Hz);
+  // bytes with a framing error count as lost.
+  struct Row {
+    double snrDb;
+    double budget;
+  };
+  for (Row row : {Row{-6, 0.01}, Row{-4.5, 0.001}}) {
+    Line line = Matched(48000, 1000.0 / 22, {});
+    line.snrDb = row.snrDb;
+    line.seed = 11;
+    std::vector<std::uint8_t> codes = RandomCodes(2000, 5, 3);
+    std::size_t errors = EditDistance(codes, Bytes(line.Run(codes)));
+    EXPECT_LE(static_cast<double>(errors) / static_cast<double>(codes.size()), row.budget) << row.snrDb << " dB";
+  }
+}
+
+TEST(ModemDemodulator, TonesOffTuneAreFollowed) {
+  for (double offset : {-75.0, -50.0, 50.0, 75.0}) {
+    Line line = Matched(48000, 1000.0 / 22, {});
+    line.tx.tones.markHz += offset;
+    line.snrDb = 0;
+    line.leadSeconds = 0;
+    // The first two seconds of text let the tone search settle.
+    std::vector<std::uint8_t> codes = RandomCodes(200, 5, 5);
+    Demodulator demodulator(line.rx);
+    std::vector<std::uint8_t> got = Bytes(line.Run(codes, &demodulator));
+    std::vector<std::uint8_t> tail(codes.end() - 120, codes.end());
+    ASSERT_GE(got.size(), tail.size());
+    std::vector<std::uint8_t> gotTail(got.end() - 120, got.end());
+    EXPECT_EQ(gotTail, tail) << offset << " Hz";
+    EXPECT_TRUE(demodulator.tuning().locked);
+    EXPECT_NEAR(demodulator.tuning().offsetHz, offset, 3) << offset << " Hz";
+  }
+}
+
+TEST(ModemDemodulator, TonesOffTuneWithoutAutomaticControlAreLost) {
+  Line line = Matched(48000, 1000.0 / 22, {});
+  line.tx.tones.markHz += 50;
+  line.rx.afcRangeHz = 0;
+  std::vector<std::uint8_t> codes = RandomCodes(100, 5, 5);
+  EXPECT_GT(EditDistance(codes, Bytes(line.Run(codes))), 30u);
+}
+
+TEST(ModemDemodulator, SenderTwoPercentOffSpeed) {
+  for (double factor : {1.02, 0.98}) {
+    Line line = Matched(48000, 1000.0 / 22, {});
+    line.tx.baud *= factor;
+    line.snrDb = 0;
+    std::vector<std::uint8_t> codes = RandomCodes(300, 5, 9);
+    Demodulator demodulator(line.rx);
+    EXPECT_EQ(Bytes(line.Run(codes, &demodulator)), codes) << factor;
+    EXPECT_NEAR(demodulator.speedRatio(), 1 / factor, 0.003);
+  }
+}
+
+TEST(ModemDemodulator, AsciiAt110BaudWithParity) {
+  const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 ?!\r\n";
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  for (std::uint8_t lcr : {std::uint8_t{0x3E}, std::uint8_t{0x1A}, std::uint8_t{0x0B}}) {
+    Line line = Matched(48000, 110, {2125, 170, false}, FramingFromLineControl(lcr));
+    line.snrDb = 10;
+    std::vector<ReceivedByte> got = line.Run(bytes);
+    EXPECT_EQ(Bytes(got, false), bytes) << int(lcr);
+    for (const ReceivedByte& r : got) EXPECT_FALSE(r.parityError || r.framingError) << int(lcr);
+  }
+  // Odd parity received as even: every byte flagged, the text still there.
+  Line line = Matched(48000, 110, {}, Framing{7, Parity::Even, 4});
+  Modulator modulator(line.tx);
+  Demodulator demodulator(line.rx);
+  Framing odd{7, Parity::Odd, 4};
+  std::vector<ReceivedByte> got;
+  std::vector<float> block(480);
+  for (int i = 0; i < 20; ++i) {
+    modulator.Generate(block);
+    demodulator.Process(block, got);
+  }
+  for (std::uint8_t b : bytes) modulator.SendByte(b, odd);
+  while (!modulator.Idle() || got.size() < bytes.size()) {
+    modulator.Generate(block);
+    demodulator.Process(block, got);
+  }
+  EXPECT_EQ(Bytes(got, false), bytes);
+  for (const ReceivedByte& r : got) EXPECT_TRUE(r.parityError);
+}
+
+TEST(ModemDemodulator, FramingErrorReported) {
+  // A break as long as a frame between two characters: a frame of all
+  // space whose stop bit is space too.
+  Modulator modulator(ModulatorConfig{});
+  Demodulator demodulator(DemodulatorConfig{});
+  Framing baudot;
+  std::vector<float> block(4800);
+  std::vector<ReceivedByte> got;
+  auto feed = [&](int blocks) {
+    for (int i = 0; i < blocks; ++i) {
+      modulator.Generate(block);
+      demodulator.Process(block, got);
+    }
+  };
+  feed(1);
+  modulator.SendByte(0x03, baudot);
+  feed(4);
+  modulator.SendLevel(false, 15);
+  feed(4);
+  modulator.SendByte(0x1A, baudot);
+  // Hunting looks two frames past a start edge: the idle after the last
+  // frame brings it in.
+  feed(8);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].byte, 0x03);
+  EXPECT_FALSE(got[0].framingError);
+  EXPECT_EQ(got[1].byte, 0x00);
+  EXPECT_TRUE(got[1].framingError);
+  EXPECT_EQ(got[2].byte, 0x1A);
+  EXPECT_FALSE(got[2].framingError);
+}
+
+TEST(ModemDemodulator, ResynchronisesWithinTwoCharactersAfterAFade) {
+  // The sender keeps sending while the signal fades to nothing for three
+  // seconds; copy must be exact again from the third character after.
+  const double charSeconds = 7.5 * 22e-3;
+  const double fadeFrom = 0.3 + 40 * charSeconds;
+  for (std::uint64_t seed : {1, 2, 3, 4}) {
+    Line line = Matched(48000, 1000.0 / 22, {});
+    line.snrDb = 6;
+    line.seed = seed;
+    line.gain = [&](double t) { return t >= fadeFrom && t < fadeFrom + 3 ? 0.0 : 1.0; };
+    std::vector<std::uint8_t> codes = RandomCodes(120, 5, seed);
+    std::vector<ReceivedByte> got = line.Run(codes);
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;
+    for (const ReceivedByte& r : got) {
+      double t = static_cast<double>(r.sample) / 48000;
+      if (t < fadeFrom - charSeconds) before.push_back(r.byte);
+      if (t > fadeFrom + 3 + 2 * charSeconds) after.push_back(r.byte);
+    }
+    EXPECT_EQ(before, std::vector<std::uint8_t>(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(before.size())));
+    ASSERT_GE(after.size(), 40u);
+    EXPECT_EQ(after, std::vector<std::uint8_t>(codes.end() - static_cast<std::ptrdiff_t>(after.size()), codes.end()))
+        << "seed " << seed;
+  }
+}
+
+TEST(ModemDemodulator, TuningIndicator) {
+  Demodulator demodulator(DemodulatorConfig{});
+  ModulatorConfig tx;
+  tx.tones.markHz += 30;
+  Modulator modulator(tx);
+  std::vector<float> block(4800);
+  std::vector<ReceivedByte> got;
+  std::mt19937_64 random(3);
+  std::normal_distribution<float> noise(0.0f, 0.05f);
+  auto feed = [&](double seconds, double signal) {
+    for (double t = 0; t < seconds; t += 0.1) {
+      modulator.Generate(block);
+      for (float& x : block) x = static_cast<float>(x * signal) + noise(random);
+      demodulator.Process(block, got);
+    }
+  };
+  feed(2, 0);
+  EXPECT_EQ(demodulator.tuning().state, TuneState::None);
+  EXPECT_FALSE(demodulator.tuning().locked);
+  for (std::uint8_t c : RandomCodes(11, 5, 1)) modulator.SendByte(c, Framing{});
+  feed(1.8, 1);
+  EXPECT_EQ(demodulator.tuning().state, TuneState::Both);
+  EXPECT_NEAR(demodulator.tuning().offsetHz, 30, 3);
+  feed(2, 1);  // idle: the mark tone alone
+  EXPECT_EQ(demodulator.tuning().state, TuneState::Mark);
+  EXPECT_GT(demodulator.tuning().markDb, 10);
+  EXPECT_LT(demodulator.tuning().spaceDb, 6);
+  for (int i = 0; i < 40; ++i) modulator.SendLevel(false, 30);  // a long break: space alone
+  feed(2, 1);
+  EXPECT_EQ(demodulator.tuning().state, TuneState::Space);
+  feed(3, 0);  // gone: the offset holds
+  EXPECT_EQ(demodulator.tuning().state, TuneState::None);
+  EXPECT_NEAR(demodulator.tuning().offsetHz, 30, 3);
+}
+
+TEST(ModemDemodulator, NoiseAloneNeitherHangsNorFloods) {
+  Demodulator demodulator(DemodulatorConfig{});
+  std::mt19937_64 random(17);
+  std::normal_distribution<float> noise(0.0f, 0.3f);
+  std::vector<float> block(48000);
+  std::vector<ReceivedByte> got;
+  for (int second = 0; second < 20; ++second) {
+    for (float& x : block) x = noise(random);
+    demodulator.Process(block, got);
+  }
+  // A character takes 165 ms; noise cannot make them come faster than
+  // one a bit or so.
+  EXPECT_LT(got.size(), 20 * 45u);
+  EXPECT_FALSE(demodulator.tuning().locked);
+}
+
+}  // namespace
+}  // namespace modem
