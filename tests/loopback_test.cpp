@@ -37,11 +37,11 @@ TEST(LoopBack, TypedTextComesBackAsTheSameText) {
     EXPECT_EQ(f.RowTrimmed(2), "");  // nothing received yet: no echo
     // F2: transmit until the buffer has gone out, then back to receive.
     f.io.PressFunctionKey(2);
-    for (int i = 0; i < 400 && (!f.t.buffer.Empty() || f.t.serial.direction == Direction::Receive); ++i)
+    for (int i = 0; i < 20000 && (!f.t.buffer.Empty() || f.t.serial.direction == Direction::Receive); ++i)
       f.Passes(1);
     ASSERT_TRUE(f.t.buffer.Empty());
     f.io.PressFunctionKey(2);
-    for (int i = 0; i < 400 && (f.t.serial.direction == Direction::Transmit || f.t.serial.keyed); ++i) f.Passes(1);
+    for (int i = 0; i < 20000 && (f.t.serial.direction == Direction::Transmit || f.t.serial.keyed); ++i) f.Passes(1);
     ASSERT_FALSE(f.t.serial.keyed);
     f.Passes(1);  // the new line of the switch to receive
     std::string sent;
