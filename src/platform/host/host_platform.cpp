@@ -18,6 +18,8 @@
 #endif
 #include <curses.h>
 
+#include "platform/host/keying_guard.h"
+
 
 namespace platform::host {
 
@@ -46,8 +48,10 @@ void OnSignal(int signo) {
   errno = saved;
 }
 
-// A crash: the shell gets its terminal back before the default action.
+// A crash: the transmitter is unkeyed and the shell gets its terminal
+// back before the default action.
 void OnCrash(int signo) {
+  DropKeying();
   if (gLeaveScreenLength > 0) {
     const ssize_t r = ::write(STDOUT_FILENO, gLeaveScreen, gLeaveScreenLength);
     (void)r;

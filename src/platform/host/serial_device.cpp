@@ -18,6 +18,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/host/keying_guard.h"
 #include "platform/host/termios_map.h"
 
 namespace platform::host {
@@ -111,6 +112,7 @@ std::unique_ptr<SerialPort> OpenDevicePort(const std::string& path, std::uint16_
 
 DevicePort::DevicePort(std::string path, int fd, std::uint16_t base, std::string lockFile)
     : UartPort(base), path_(std::move(path)), lockFile_(std::move(lockFile)), fd_(fd) {
+  GuardKeying(Channel(), fd_);
   CheckOverruns(false);
   ApplyLine();
   ApplyModem();
@@ -118,6 +120,7 @@ DevicePort::DevicePort(std::string path, int fd, std::uint16_t base, std::string
 }
 
 DevicePort::~DevicePort() {
+  GuardKeying(Channel(), -1);
   if (fd_ >= 0) {
     const int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd_, TIOCMBIC, &lines);
@@ -282,6 +285,7 @@ void DevicePort::CheckOverruns(bool report) {
 
 void DevicePort::Lost() {
   if (fd_ < 0) return;
+  GuardKeying(Channel(), -1);
   close(fd_);
   fd_ = -1;
   marks_.Reset();
@@ -299,6 +303,7 @@ void DevicePort::TryReopen() {
     return;
   }
   fd_ = fd;
+  GuardKeying(Channel(), fd_);
   modemLines_ = true;
   lsrCall_ = -1;
   countersWork_ = true;

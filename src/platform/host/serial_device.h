@@ -57,6 +57,7 @@ class DevicePort final : public UartPort {
   void Opened() override;
 
  private:
+  int Channel() const { return uart_.base() == 0x2F8 ? 1 : 0; }
   // Read whatever the device has into the input queue.
   void Drain();
   // Count overruns the driver saw; report new ones as a line error.
