@@ -6,6 +6,7 @@
 
 #include "core/startup.h"
 #include "core/terminal.h"
+#include "commands/receive_copies.h"
 #include "line/receive_path.h"
 #include "line/serial_line.h"
 #include "platform/virtual/virtual_platform.h"

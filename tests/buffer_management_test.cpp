@@ -37,12 +37,7 @@ class BufferManagementTest : public ::testing::Test {
   }
 
   // What the transmit file channel gives back.
-  std::string Drain() {
-    std::string out;
-    for (int i = 0; i < 10000 && f.t.transmitFile.active; ++i)
-      if (const int b = NextTransmitFileByte(f.t); b >= 0) out.push_back(static_cast<char>(b));
-    return out;
-  }
+  std::string Drain() { return testing::DrainTransmitFile(f); }
 
   bool TransmitWindowBlank() {
     for (int r = f.t.layout.transmitTop; r <= f.t.layout.transmitBottom; ++r)

@@ -62,12 +62,10 @@ TEST_F(CannedMessagesTest, TtyIdWithZuluEndsWithThreeBlanksAndTheStamp) {
   });
   f.t.messages.QsoCall = "W1AW";
   f.t.StationId = kStationId;
+  f.io.SetClockReading({1984, 12, 14, 9, 30, 15});
   Key(8);
-  const Settings& s = f.t.settings;
-  const std::string stamp = FormatDateTimeStamp(s.dateTimeFormat, DateText(f.t), TimeText(f.t), s.zuluMode,
-                                                s.zuluOffset, s.timeType, f.t.calendar);
-  ASSERT_FALSE(stamp.empty());
-  EXPECT_EQ(f.t.insertQueue.text, std::string("W1AW DE N0CALL\xFE   ") + stamp + "\r");
+  // The time type is UTC, so the offset is 0 and the stamp is the clock.
+  EXPECT_EQ(f.t.insertQueue.text, "W1AW DE N0CALL\xFE   09:30:15 UTC    December 14, 1984\r");
   EXPECT_TRUE(f.t.insertQueue.active);
 }
 

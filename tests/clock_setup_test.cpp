@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "platform/clock_math.h"
 
 namespace rtty {
 namespace {
@@ -123,7 +124,7 @@ TEST(ClockSetup, FebruaryFromTheClockYear) {
     f.t.settings.timeType = "UTC";
     ClockSetup(f.t);
     EXPECT_EQ(f.t.calendar.MonthDays[2], days) << year;
-    EXPECT_EQ(IsLeapYear(year), days == 29) << year;
+    EXPECT_EQ(platform::IsLeapYear(year), days == 29) << year;
   }
 }
 

@@ -107,8 +107,9 @@ TEST(Messages, AtWidth40ALabelChangeWaitsForTheErase) {
   TerminalFixture f(40);
   f.Start();
   ShowMessage(f.t, "SELCAL TURNED OFF");
-  f.t.keys.KeyLabels[6] = "PRT ON";
+  f.t.printer.on = true;
   DrawKeyLabels(f.t);
+  EXPECT_EQ(f.t.keys.KeyLabels[6], "PRT ON");
   EXPECT_EQ(f.RowTrimmed(24), "SELCAL TURNED OFF");
   EXPECT_EQ(f.Row(25).substr(0, 7), "6PRT OF");
   EraseMessage(f.t);

@@ -11,6 +11,7 @@
 #include "core/error_trap.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
+#include "commands/transmit_file.h"
 #include "core/terminal.h"
 #include "line/serial_line.h"
 #include "platform/virtual/virtual_platform.h"
@@ -24,7 +25,7 @@ class TerminalFixture {
  public:
   explicit TerminalFixture(int width = 80) : io(width), t(io) {}
 
-  // Start-up steps 2-33. The title and parameter-file waits run out in
+  // The whole start-up. The title and parameter-file waits run out in
   // virtual time. Unless a test asks for the clock dialog, the time type is
   // UTC and the dialog is skipped. configure runs after the parameter file,
   // as a parameter file would.
@@ -89,5 +90,21 @@ class TerminalFixture {
   platform::VirtualPlatform io;
   Terminal t;
 };
+
+// Whether a row of the receive window reads text.
+inline bool WindowShows(TerminalFixture& f, const std::string& text) {
+  for (int row = f.t.layout.receiveTop; row <= f.t.layout.receiveBottom; ++row)
+    if (f.RowTrimmed(row) == text) return true;
+  return false;
+}
+
+// Everything the transmit file channel still has to give, until it ends.
+inline std::string DrainTransmitFile(TerminalFixture& f) {
+  std::string out;
+  for (int i = 0; i < 100000 && f.t.transmitFile.active; ++i)
+    if (const int b = NextTransmitFileByte(f.t); b >= 0) out.push_back(static_cast<char>(b));
+  EXPECT_FALSE(f.t.transmitFile.active);
+  return out;
+}
 
 }  // namespace rtty::testing

@@ -20,10 +20,10 @@ TEST(FunctionKeys, F1TwiceComesBackToTheSameLayer) {
   EXPECT_EQ(f.t.keys.layer, KeyLayer::First);
   EXPECT_EQ(f.Row(25), "1KEYS   2RECV N 3RX FLE 4UOS OF 5END    6PRT OF 745.5   8BAUDOT 9NEW LN 0LTRS   ");
   // The first layer's F10 is bound again: LTRS.
-  f.t.receive.ShiftState = Case::Figures;
+  f.t.receive.decoder.ShiftState = Case::Figures;
   f.io.PressFunctionKey(10);
   f.Passes(1);
-  EXPECT_EQ(f.t.receive.ShiftState, Case::Letters);
+  EXPECT_EQ(f.t.receive.decoder.ShiftState, Case::Letters);
 }
 
 TEST(FunctionKeys, F2SwitchesDirectionInBothLayers) {
@@ -76,10 +76,20 @@ TEST(FunctionKeys, PressesDuringAPromptRunAfterItInOrder) {
 
 TEST(FunctionKeys, NewLineKeySetsTheRequestOnly) {
   TerminalFixture f;
-  f.Start();
+  f.Start([](Settings& s) { s.mode = LineMode::ASCII; });
+  f.Passes(1);  // start-up's own new line: the text starts on row 2
+  f.io.FeedLine("AB");
+  f.Passes(1);
   f.io.PressFunctionKey(9);
   RunPendingKeyCommands(f.t);
-  EXPECT_TRUE(f.t.NewLineRequest);
+  // Nothing moves until the pass takes the request; printer copy is off.
+  EXPECT_EQ(f.t.receive.cursorRow, 2);
+  EXPECT_TRUE(f.io.printerOutput().empty());
+  f.Passes(1);
+  f.io.FeedLine("C");
+  f.Passes(1);
+  EXPECT_EQ(f.RowTrimmed(2), "AB");
+  EXPECT_EQ(f.RowTrimmed(3), "C");
   EXPECT_TRUE(f.io.printerOutput().empty());
 }
 

@@ -121,17 +121,38 @@ TEST(MainLoop, IdlePassesWaitInsteadOfSpinning) {
 
 TEST(MainLoop, NewLineRequestIsTakenAtTheNextPass) {
   TerminalFixture f;
-  f.Start();
-  f.t.NewLineRequest = true;
+  f.Start([](Settings& s) { s.mode = LineMode::ASCII; });
+  f.Passes(1);  // start-up's own new line: the text starts on row 2
+  f.io.FeedLine("AB");
   f.Passes(1);
-  EXPECT_FALSE(f.t.NewLineRequest);
+  ASSERT_EQ(f.RowTrimmed(2), "AB");
+  // The NEW LN key: the next pass starts a new row, once.
+  f.io.PressFunctionKey(9);
+  f.Passes(2);
+  f.io.FeedLine("C");
+  f.Passes(1);
+  EXPECT_EQ(f.RowTrimmed(2), "AB");
+  EXPECT_EQ(f.RowTrimmed(3), "C");
+  EXPECT_EQ(f.RowTrimmed(4), "");
 }
 
 TEST(MainLoop, RestartRequestEndsTheCycle) {
   TerminalFixture f;
   f.Start();
-  f.t.RestartRequest = true;
+  f.Passes(1);
+  f.io.TypeKeys("CQ");
+  f.Passes(3);
+  ASSERT_EQ(f.RowTrimmed(13), "CQ");
+  // RESET, F5 of the second layer: the pass leaves the loop at once.
+  f.io.PressFunctionKey(1);
+  f.io.PressFunctionKey(5);
   EXPECT_TRUE(f.Passes(1));
+  // The soft restart comes back through the initialisation: the typed
+  // text is gone from the window and the buffer, the first layer shows.
+  Initialise(f.t);
+  EXPECT_EQ(f.RowTrimmed(13), "");
+  EXPECT_EQ(f.UnsentText(), "");
+  EXPECT_EQ(f.Row(25).substr(0, 16), "1KEYS   2RECV N ");
 }
 
 }  // namespace

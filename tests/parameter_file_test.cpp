@@ -285,7 +285,7 @@ TEST(ParameterFileKeywords, TextsTimeStampsAndFiles) {
 
 // --- Loading through the virtual machine ---------------------------------
 
-// A terminal at start-up step 10: defaults set, screen cleared.
+// A terminal about to read its parameter file: defaults set, screen cleared.
 struct Loader : TerminalFixture {
   explicit Loader(int width = 80) : TerminalFixture(width) {
     t.ScreenWidth = width;

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "compressed_form.h"
 #include "fixture.h"
 
 namespace rtty {
 namespace {
 
+using testing::Decompress;
 using testing::TerminalFixture;
+using testing::WindowShows;
 
 constexpr char kGroup = '\xff';
 
@@ -44,26 +47,6 @@ struct FileFixture : TerminalFixture {
     return io.ReadFile(name);
   }
 };
-
-// Reads the compressed form back. Fails the test on a group that the form
-// never writes: a count outside 3..255, or 26.
-std::string Decode(const std::string& bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != kGroup) {
-      out += bytes[i];
-      continue;
-    }
-    EXPECT_LE(i + 2, bytes.size() - 1) << "group cut short";
-    if (i + 2 >= bytes.size()) break;
-    const int count = static_cast<unsigned char>(bytes[i + 1]);
-    EXPECT_GE(count, 3);
-    EXPECT_NE(count, 26);
-    out += std::string(static_cast<size_t>(count), bytes[i + 2]);
-    i += 2;
-  }
-  return out;
-}
 
 struct FormCase {
   const char* name;
@@ -108,7 +91,7 @@ TEST(ReceiveFile, RunsOfEveryLengthReadBackTheSame) {
     f.Open("RX.TXT", true);
     f.File(std::string(static_cast<size_t>(n), 'R') + "S\r");
     const std::string bytes = f.CloseAndRead();
-    EXPECT_EQ(Decode(bytes), std::string(static_cast<size_t>(n), 'R') + "S\r\n");
+    EXPECT_EQ(Decompress(bytes), std::string(static_cast<size_t>(n), 'R') + "S\r\n");
     EXPECT_LT(bytes.size(), n > 2 ? 12u + 3u * static_cast<size_t>(n / 255) : 8u);
   }
 }
@@ -321,13 +304,6 @@ TEST(SelectiveCopy, FailedOpenStillStartsThePrinter) {
   EXPECT_TRUE(f.t.printer.on);
   EXPECT_FALSE(f.t.receiveFile.open);
   EXPECT_EQ(f.RowTrimmed(24), "FILE ALREADY OPEN");
-}
-
-// Whether a row of the receive window reads text.
-bool WindowShows(TerminalFixture& f, const std::string& text) {
-  for (int row = f.t.layout.receiveTop; row <= f.t.layout.receiveBottom; ++row)
-    if (f.RowTrimmed(row) == text) return true;
-  return false;
 }
 
 // Through the receive path: received bytes reach the file and the screen.

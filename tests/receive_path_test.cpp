@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/receive_copies.h"
 #include "commands/receive_file.h"
 #include "fixture.h"
 
@@ -73,7 +74,7 @@ TEST(ReceivePath, ATableEntryWithAShiftValueIsShownNotObeyed) {
   SetTableEntry(r.f.t.codeTables, CodeTable::Letters, 16, FigsChar);
   r.Receive(Codes({1, 16, 3}));
   EXPECT_EQ(r.Row(1), std::string("\x19\x18" "A"));
-  EXPECT_EQ(r.f.t.receive.ShiftState, Case::Letters);
+  EXPECT_EQ(r.f.t.receive.decoder.ShiftState, Case::Letters);
 }
 
 TEST(ReceivePath, ForceLettersOnlyChangesTheShift) {

@@ -13,15 +13,9 @@ namespace rtty {
 namespace {
 
 using testing::TerminalFixture;
+using testing::WindowShows;
 
 constexpr std::uint8_t kAltS = 31;
-
-// Whether a row of the receive window reads text.
-bool WindowShows(TerminalFixture& f, const std::string& text) {
-  for (int row = f.t.layout.receiveTop; row <= f.t.layout.receiveBottom; ++row)
-    if (f.RowTrimmed(row) == text) return true;
-  return false;
-}
 
 struct SelcalFixture : TerminalFixture {
   // ASCII line mode with an own code that is easy to type.

@@ -25,8 +25,13 @@ TEST(SerialLine, StartUpProgramsBaudotAt46BaudAndReceives) {
   EXPECT_EQ(f.io.mcrHistory().front(), 0x09);  // the channel's own DTR + OUT2
   EXPECT_EQ(u.lcr, 0x04);
   EXPECT_EQ(u.divisor, 2504);
-  EXPECT_EQ(u.divisor & 0xFF, 200);
-  EXPECT_EQ(u.divisor >> 8, 9);
+  // What the line carries: 7.5 bits at 115200 / 2504 baud, so characters
+  // written back to back start 163 ms apart.
+  f.io.ClearWrites();
+  WriteByte(f.t, 1);
+  WriteByte(f.t, 1);
+  ASSERT_EQ(f.io.writes().size(), 2u);
+  EXPECT_NEAR(static_cast<double>(f.io.writes()[1].startUs - f.io.writes()[0].startUs), 7.5e6 * 2504 / 115200, 2.0);
   EXPECT_EQ(u.ier, 0x0D);   // the channel's interrupts are back after the latch
   EXPECT_EQ(u.mcr, 0x08);   // OUT2 kept, DTR and RTS down
   EXPECT_EQ(Label(f, 7), "45.5  ");

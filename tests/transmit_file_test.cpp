@@ -35,13 +35,7 @@ class TransmitFileTest : public ::testing::Test {
   }
 
   // Everything the queue still has to give.
-  std::string Drain() {
-    std::string out;
-    for (int i = 0; i < 100000 && f.t.transmitFile.active; ++i)
-      if (const int b = NextTransmitFileByte(f.t); b >= 0) out.push_back(static_cast<char>(b));
-    EXPECT_FALSE(f.t.transmitFile.active);
-    return out;
-  }
+  std::string Drain() { return testing::DrainTransmitFile(f); }
 
   std::string Entered() {
     return f.UnsentText();

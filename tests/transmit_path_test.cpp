@@ -457,15 +457,20 @@ TEST(TransmitPath, IdleCharactersOncePerSecondOnlyInQuietSeconds) {
 
 TEST(TransmitPath, ToggleUnshiftOnSpaceShowsInLabel4) {
   Station f;
-  const bool before = f.t.settings.unshiftOnSpace;
+  f.Passes(1);
+  // FIGS, E, space, E: the second E is a digit unless the space unshifts.
+  const std::string codes = {27, 1, 4, 1};
+  ASSERT_EQ(f.Row(25).substr(24, 7), "4UOS OF");
   ToggleUnshiftOnSpace(f.t);
-  EXPECT_NE(f.t.settings.unshiftOnSpace, before);
-  EXPECT_EQ(f.t.keys.KeyLabels[4], f.t.settings.unshiftOnSpace ? "UOS ON" : "UOS OF");
-  // The first layer is showing: label 4 is drawn after the digit 4.
-  EXPECT_EQ(f.Row(25).substr(25, 6), f.t.keys.KeyLabels[4]);
+  EXPECT_EQ(f.Row(25).substr(24, 7), "4UOS ON");
+  f.io.FeedLine(codes);
+  f.Passes(4);
+  EXPECT_EQ(f.RowTrimmed(2), "3 E");
   ToggleUnshiftOnSpace(f.t);
-  EXPECT_EQ(f.t.settings.unshiftOnSpace, before);
-  EXPECT_EQ(f.t.keys.KeyLabels[4], before ? "UOS ON" : "UOS OF");
+  EXPECT_EQ(f.Row(25).substr(24, 7), "4UOS OF");
+  f.io.FeedLine(codes);
+  f.Passes(4);
+  EXPECT_EQ(f.RowTrimmed(2), "3 E3 3");
 }
 
 TEST(TransmitPath, EchoShowsTextAsItIsSentAndEachKeyingResendsTheShift) {

@@ -85,8 +85,6 @@ std::optional<platform::ClockReading> ParseDateAnswer(std::string_view text, pla
   return r;
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 namespace {
 
 // Ask until the clock takes the answer or the answer is empty. A refused
@@ -129,7 +127,7 @@ void ClockSetup(Terminal& t) {
   // February of the clock's year.
   const std::string date = DateText(t);
   const int year = std::stoi(date.substr(date.size() - 4));
-  t.calendar.MonthDays[2] = IsLeapYear(year) ? 29 : 28;
+  t.calendar.MonthDays[2] = platform::DaysInMonth(2, platform::IsLeapYear(year));
   // Zulu offset.
   if (s.timeType == "UTC") {
     s.zuluOffset = 0;

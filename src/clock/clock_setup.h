@@ -30,7 +30,5 @@ std::optional<platform::ClockReading> ParseTimeAnswer(std::string_view text, pla
 // clock refuses it, with the reason in problem when one is given.
 std::optional<platform::ClockReading> ParseDateAnswer(std::string_view text, platform::ClockReading base,
                                                       std::string* problem = nullptr);
-// A leap year of the Gregorian calendar.
-bool IsLeapYear(int year);
 
 }  // namespace rtty

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "clock/clock_reading.h"
 #include "core/terminal.h"
+#include "platform/clock_math.h"
 #include "line/serial_line.h"
 
 namespace rtty {
@@ -11,7 +13,6 @@ namespace {
 
 constexpr const char* kMonthNames[] = {"",     "January", "February",  "March",   "April",    "May",     "June",
                                        "July", "August",  "September", "October", "November", "December"};
-constexpr int kMonthDays[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // The number in characters first..first+count-1 (counted from 1) of a text;
 // characters that are not digits, or missing, count as 0.
@@ -79,7 +80,7 @@ void Joined(std::string& work, std::string_view token, const std::string& text) 
 void FillCalendar(Calendar& calendar) {
   for (size_t m = 1; m <= 12; ++m) {
     calendar.MonthNames[m] = kMonthNames[m];
-    calendar.MonthDays[m] = kMonthDays[m];
+    calendar.MonthDays[m] = platform::DaysInMonth(static_cast<int>(m), false);
   }
 }
 
@@ -141,11 +142,8 @@ namespace {
 // midnight.
 void ClockTexts(Terminal& t, std::string& date, std::string& time) {
   const platform::ClockReading r = t.io->Now();
-  char d[32], h[32];
-  std::snprintf(d, sizeof d, "%02d-%02d-%04d", r.month, r.day, r.year % 10000);
-  std::snprintf(h, sizeof h, "%02d:%02d:%02d", r.hour, r.minute, r.second);
-  date = d;
-  time = h;
+  date = DateText(r);
+  time = TimeText(r);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "clock/clock_reading.h"
 #include "core/terminal.h"
 
 namespace rtty {
@@ -63,24 +64,23 @@ void StatusRefresh(Terminal& t) {
   const ScreenLayout& l = t.layout;
   // One reading for every field, so they agree across a second or midnight.
   const platform::ClockReading r = t.io->Now();
-  char time[16], date[24];
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d", r.hour, r.minute, r.second);
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", r.month, r.day, r.year % 10000);
-  // 1. Time and time type.
+  const std::string time = TimeText(r);
+  const std::string date = DateText(r);
+  // Time and time type.
   SetColour(t, l.status.text);
   Locate(t, l.statusRow, 1);
-  Print(t, std::string(time) + " " + t.settings.timeType);
-  // 2. A new day blanks the row and draws the date.
+  Print(t, time + " " + t.settings.timeType);
+  // A new day blanks the row and draws the date.
   if (date != t.screen.DateShown) RestoreStatusRow(t);
-  // 3-4. Time since the last identification, over midnight too.
+  // Time since the last identification, over midnight too.
   double now = r.hour * 3600.0 + r.minute * 60.0 + r.second;
   if (now < t.ElapsedStart) now += 86400;
   Locate(t, l.statusRow, 30);
   Print(t, ElapsedField(now - t.ElapsedStart));
-  // 5. File names.
+  // File names.
   if (t.receiveFile.open) FileField(t, 41, 1, "RX-" + t.receiveFile.name);
   if (t.transmitFile.active) FileField(t, 61, 21, "TX-" + t.transmitFile.name);
-  // 7. The message row empties itself after its time; a platform notice
+  // The message row empties itself after its time; a platform notice
   // (a serial device gone or back) takes its place.
   if (t.screen.messageShown && r.second == t.screen.messageEraseSecond) EraseMessage(t);
   if (std::string notice = t.io->TakeNotice(); !notice.empty()) {
@@ -88,7 +88,7 @@ void StatusRefresh(Terminal& t) {
     RestoreCursor(t);
   }
   DrawTuningIndicator(t);
-  // 6. Whatever is drawn next is transmit text.
+  // Whatever is drawn next is transmit text.
   SetColour(t, l.transmit.text);
 }
 

@@ -1,7 +1,7 @@
 #include "commands/log_book.h"
 
-#include <cstdio>
 
+#include "clock/clock_reading.h"
 #include "core/error_trap.h"
 #include "core/terminal.h"
 #include "screen/display.h"
@@ -29,9 +29,8 @@ void LogContact(Terminal& t) {
   // Date and time from one reading, so a contact at midnight never gets the
   // old date with the new time.
   const platform::ClockReading now = t.io->Now();
-  char date[24], time[16];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", now.month, now.day, now.year % 10000);
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d", now.hour, now.minute, now.second);
+  const std::string date = DateText(now);
+  const std::string time = TimeText(now);
   t.FileOpenFailed = false;
   int handle = 0;
   if (Trapped(t, [&] { return t.io->FileOpen("LOG.RTY", platform::FileMode::Append, handle); })) {

@@ -109,7 +109,6 @@ bool OpenForAppend(Terminal& t, const std::string& name) {
 
 void SetPrinterCopy(Terminal& t, bool on) {
   t.printer.on = on;
-  t.keys.KeyLabels[6] = on ? "PRT ON" : "PRT OF";
   DrawKeyLabels(t);
 }
 
@@ -136,7 +135,7 @@ std::string CompressedRunBytes(int character, int count) {
 void ReceiveFileWrite(Terminal& t, int c, int f, int p) {
   ReceiveFile& rf = t.receiveFile;
   if (!rf.open) return;
-  // 1. The compressed form keeps the current run back.
+  // The compressed form keeps the current run back.
   if (rf.compression) {
     CompressedRun& run = rf.run;
     if (c != kLf && c == p && run.character >= 0) {
@@ -152,7 +151,7 @@ void ReceiveFileWrite(Terminal& t, int c, int f, int p) {
       run = CompressedRun{f, 1};
     }
   }
-  // 2. Line ends.
+  // Line ends.
   bool lineEnd = false;
   if (!t.settings.literalCrLf) {
     lineEnd = c == kCr || (c == kLf && p != kCr);
@@ -163,9 +162,9 @@ void ReceiveFileWrite(Terminal& t, int c, int f, int p) {
     lineEnd = true;
     if (!FileOut(t, kLineEnd)) return;
   }
-  // 3. The periodic reopen.
+  // The periodic reopen.
   if (lineEnd && !CountLineEnd(t)) return;
-  // 4. The character itself.
+  // The character itself.
   if (!rf.compression && !IsLineEnd(c)) FileOut(t, std::string(1, static_cast<char>(f)));
 }
 
@@ -229,16 +228,18 @@ void TogglePrinterCopy(Terminal& t) {
 }
 
 void OpenPrinterDevice(Terminal& t) {
-  t.printer.deviceOpen = t.io->OpenPrinter(t.settings.printerDevice) == platform::kOk;
+  // The printer copy ignores its own errors: a printer that does not open
+  // fails every put in silence.
+  t.io->OpenPrinter(t.settings.printerDevice);
 }
 
 void StartSelectiveCopy(Terminal& t, bool selcal, const std::string& fileName) {
-  // 1. Printer part, for SELCAL only.
+  // Printer part, for SELCAL only.
   if (selcal && t.selcal.toPrinter && !t.printer.on) {
     SetPrinterCopy(t, true);
     t.printer.switchedOnBySelectiveCopy = true;
   }
-  // 2. File part.
+  // File part.
   ReceiveFile& rf = t.receiveFile;
   if (rf.open) return;
   if (selcal && !t.selcal.toDisk) return;

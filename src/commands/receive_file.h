@@ -38,7 +38,6 @@ struct PrinterCopy {
   bool on = false;
   bool switchedOnBySelectiveCopy = false;
   int column = 0;
-  bool deviceOpen = false;
 };
 
 // The compressed-form bytes of a run of count equal characters (count >= 1).

@@ -9,6 +9,7 @@
 #include "config/number_rules.h"
 #include "config/settings.h"
 #include "line/code_tables.h"
+#include "line/serial_line.h"
 
 namespace rtty {
 
@@ -56,7 +57,10 @@ bool Text10(Entry& e) {
   return true;
 }
 
-// RTS and DTR: the field changes first, then the value is judged.
+// RTS and DTR: the field changes first, then the value is judged. The value
+// is two digits, the line while receiving and the line while transmitting,
+// each 0 (low) or 1 (high): 0, 1, 10 and 11 are the only patterns, so 2..9
+// and anything above 11 cannot be one.
 template <int Settings::*Field>
 bool ModemLine(Entry& e) {
   const double number = ReadNumber(e.value);
@@ -85,11 +89,7 @@ bool IndexOf(const Entry& e, int& index) {
 
 // A speed entry is refused when no divisor exists for it with the crystal
 // set so far: it would leave the line unprogrammable.
-bool UsableSpeed(float uartClock, int baud) {
-  if (baud <= 0) return false;
-  const double divisor = std::floor(static_cast<double>(uartClock) / baud + 0.5);
-  return divisor >= 1 && divisor <= 32767;
-}
+bool UsableSpeed(float uartClock, int baud) { return SpeedDivisor(uartClock, baud) != 0; }
 
 template <LineMode Mode>
 bool Speed(Entry& e) {
@@ -159,6 +159,8 @@ bool Colo(Entry& e) {
 bool Rxln(Entry& e) {
   int n;
   if (!ToInteger(ReadNumber(e.value), n)) return false;
+  // The transmit window keeps at least two rows: up to 20 receive rows at
+  // 80 columns, 19 at 40, where the second status row takes one more.
   if (n < 2 || n > e.screenWidth / 60 + 19) return false;
   e.s.rxLines = n;
   return true;

@@ -3,6 +3,7 @@
 #include "commands/receive_file.h"
 #include "commands/transmit_file.h"
 #include "core/terminal.h"
+#include "platform/error_text.h"
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/prompt.h"
@@ -75,7 +76,6 @@ void CloseEverything(Terminal& t) {
   t.io->CloseComm();
   t.serial.open = false;
   t.io->ClosePrinter();
-  t.printer.deviceOpen = false;
   t.errorTrapOn = trap;
 }
 

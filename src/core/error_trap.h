@@ -3,7 +3,8 @@
 // Every failed platform operation hands its error number to ErrorTrap:
 // serial line errors are retried, the file-open errors and a full disk are
 // shown on the message row and the caller goes on, anything else stops the
-// program in order. Before start-up step 20 a simpler trap only sets
+// program in order. Until start-up switches the trap on (after the
+// parameter file, station id and key labels), an error only sets
 // FileOpenFailed.
 #pragma once
 

@@ -7,8 +7,10 @@
 #include "commands/canned_messages.h"
 #include "commands/function_keys.h"
 #include "commands/log_book.h"
+#include "commands/receive_copies.h"
 #include "commands/selcal.h"
 #include "commands/transmit_file.h"
+#include "commands/typed_keys.h"
 #include "core/error_trap.h"
 #include "core/terminal.h"
 #include "line/receive_path.h"
@@ -60,16 +62,16 @@ bool SourceActive(const Terminal& t) {
          t.transmitFile.active || t.insertQueue.active;
 }
 
-// Pass step 7: one character from the first source that applies.
+// The sources step: one character from the first source that applies.
 bool FeedSource(Terminal& t) {
   if (t.buffer.full) return false;
   if (t.buffer.repeatRun.state == RepeatRun::State::Active) {
-    EnterCharacter(t, t.buffer.repeatRun.code);
+    EnterTypedCharacter(t, t.buffer.repeatRun.code);
     return true;
   }
   if (t.transmitFile.active) {
     const int byte = NextTransmitFileByte(t);
-    if (byte >= 0) EnterCharacter(t, byte);
+    if (byte >= 0) EnterTypedCharacter(t, byte);
     return true;
   }
   if (t.insertQueue.active) {
@@ -79,13 +81,13 @@ bool FeedSource(Terminal& t) {
     }
     const int c = static_cast<std::uint8_t>(t.insertQueue.text.front());
     t.insertQueue.text.erase(0, 1);
-    EnterCharacter(t, c);
+    EnterTypedCharacter(t, c);
     return true;
   }
   return false;
 }
 
-// Pass step 9: the typed character, or one held back earlier.
+// The typed character, or one held back earlier.
 bool TypedCharacter(Terminal& t, const platform::Key& key) {
   const bool typed = key.kind == platform::Key::Kind::Char;
   if (SourceActive(t)) {
@@ -101,7 +103,7 @@ bool TypedCharacter(Terminal& t, const platform::Key& key) {
     if (typed) t.KeyHoldQueue.push_back(static_cast<char>(key.code));
   }
   if (feed < 0) return false;
-  EnterCharacter(t, feed);
+  EnterTypedCharacter(t, feed);
   return true;
 }
 
@@ -130,7 +132,6 @@ void ExtendedKey(Terminal& t, int scanCode) {
         break;
       case AltAction::ToggleArt:
         t.settings.literalCrLf = !t.settings.literalCrLf;
-        SetLineStateLabels(t, t.serial.direction == Direction::Transmit, t.settings.literalCrLf);
         DrawKeyLabels(t);
         break;
       case AltAction::Selcal:
@@ -170,9 +171,9 @@ bool RunPass(Terminal& t) {
     }
   };
   boundary();
-  // 1. Restart.
+  // A restart leaves the loop before anything else happens.
   if (t.RestartRequest) return true;
-  // 2. New line.
+  // A new line asked for in the receive window.
   if (t.NewLineRequest) {
     t.NewLineRequest = false;
     ReceiveWindowPut(t, 13);
@@ -180,19 +181,20 @@ bool RunPass(Terminal& t) {
     busy = true;
   }
   boundary();
-  // 3. Receive, up to two bytes.
+  // Receive: up to two bytes, so keys and sending get their turn.
   for (int i = 0; i < 2 && InputWaiting(t); ++i) {
     ReceiveOneCharacter(t);
     busy = true;
   }
   boundary();
-  // 4. A pending unkey skips the sending steps.
+  // A pending unkey skips the sending steps.
   if (t.serial.UnkeyPending) {
     Unkey(t);
     boundary();
   } else {
-    // 5. Transmit, when the UART can take a character; otherwise the pass
-    // goes on and the line is served again in a later one.
+    // Transmit, when the UART can take a character: one entry, or one idle
+    // character per clock second. Otherwise the pass goes on and the line
+    // is served again in a later one.
     TransmitBuffer& b = t.buffer;
     if (t.serial.direction == Direction::Transmit && !b.paused && LineCanTake(t)) {
       if (!b.Empty()) {
@@ -209,7 +211,7 @@ bool RunPass(Terminal& t) {
       }
     }
     boundary();
-    // 6. Back to receive after a code 5.
+    // Back to receive after a code 5 (Ctrl-E) has gone out.
     if (b.lastBufferCode == 5) {
       SwitchDirection(t);
       b.lastBufferCode = 0;
@@ -217,16 +219,15 @@ bool RunPass(Terminal& t) {
     }
     boundary();
   }
-  // 7. Sources.
+  // Sources.
   if (FeedSource(t)) busy = acted = true;
   boundary();
-  // 8. Keyboard.
+  // Keyboard: an Alt key runs its command, a character is typed.
   const platform::Key key = ScrollbackKey(t, t.io->ReadKey());
   if (key.kind == platform::Key::Kind::Extended) {
     ExtendedKey(t, key.code);
     busy = acted = true;
   } else if (TypedCharacter(t, key)) {
-    // 9. Typed character.
     busy = acted = true;
   }
   WatchTransmitter(t, acted);

@@ -42,7 +42,8 @@ void TitleScreen(Terminal& t) {
   }
 }
 
-// A step boundary of start-up from step 25 on: recorded function keys run.
+// A step boundary of start-up once the keys are armed: recorded function
+// keys run.
 void Boundary(Terminal& t) {
   if (t.keys.armed) RunPendingKeyCommands(t);
 }
@@ -64,46 +65,46 @@ void TimedWait(Terminal& t, int seconds) {
   }
 }
 
-void StartupToInitialise(Terminal& t) {
+namespace {
+
+// A cleared screen in the start-up colour, 7 on 0, with no cursor.
+void ClearScreen(Terminal& t) {
   platform::CellGrid& g = t.io->Screen();
-  // 2. Transmit buffer capacity.
-  t.buffer.capacity = 4000;
-  // 3. Screen: colour 7 on 0, cleared.
   g.SetColour(7, 0);
   g.ShowCursor(false);
   g.Clear();
-  // 4. Width: 60 blanks wrap onto the next row on a 40-column screen.
+}
+
+// 60 blanks stay on one row of an 80-column screen and wrap onto the next
+// on a 40-column one.
+void FindScreenWidth(Terminal& t) {
+  platform::CellGrid& g = t.io->Screen();
   const int row = g.row();
   Print(t, std::string(60, ' '));
   t.ScreenWidth = g.row() == row ? 80 : 40;
-  // 5-6. Title screen.
+}
+
+void ShowTitle(Terminal& t) {
   TitleScreen(t);
   TimedWait(t, 10);
-  g.Clear();
-  // 7-8.
-  t.codeTables = CodeTables{};
-  DiscoverPorts(t);
-  // 9-12. Settings and the parameter file; errors only set FileOpenFailed.
+  t.io->Screen().Clear();
+}
+
+// The settings and the parameter file. The error trap is off: errors only
+// set FileOpenFailed, answered where the file is read.
+void ReadSettings(Terminal& t) {
   t.errorTrapOn = false;
   SetDefaults(t.settings, t.serial.machineClock, t.serial.com1Base);
   LoadSettings(t);
-  // 13-15.
-  DeriveLinePatterns(t);
-  t.layout = ComputeLayout(t.ScreenWidth, t.settings);
-  LoadStationId(t);
-  t.buffer.columns.fill(-1);
-  FillCalendar(t.calendar);
 }
 
-void Initialise(Terminal& t) {
-  platform::CellGrid& g = t.io->Screen();
-  // 16. Clear and reset the run state; close everything.
-  g.SetColour(7, 0);
-  g.ShowCursor(false);
-  g.Clear();
+// Everything a run changes goes back to its start value, and every file and
+// the line are closed. What the parameter file set stays.
+void ResetRunState(Terminal& t) {
   CloseEverything(t);
   t.serial.direction = Direction::Receive;
   t.serial.UnkeyPending = false;
+  t.serial.keyed = false;
   t.serial.speedIndex = 0;
   t.printer = PrinterCopy{};
   t.keys.layer = KeyLayer::Second;
@@ -116,51 +117,87 @@ void Initialise(Terminal& t) {
   t.RestartRequest = false;
   t.insertQueue.active = false;
   t.screen.messageShown = false;
-  // 17. Printer.
-  OpenPrinterDevice(t);
-  // 18. Cursors.
+}
+
+// Both cursors to the top left of their windows.
+void HomeCursors(Terminal& t) {
   t.receive.cursorRow = t.layout.receiveTop;
   t.receive.cursorColumn = 1;
   t.buffer.cursorRow = t.layout.transmitTop;
   t.buffer.cursorColumn = 1;
-  // 19. Key labels.
-  SetStartLabels(t);
-  SetLineStateLabels(t, t.serial.direction == Direction::Transmit, t.settings.literalCrLf);
-  // 20. The error trap from here on.
-  t.errorTrapOn = true;
-  // 21-24. The serial channel, line mode and speed, receive pattern.
+}
+
+// The channel, keyed at once with XMIT, then the line mode and its first
+// speed. The receive pattern follows even with XMIT, so the transmitter is
+// off through the clock dialog; RestoreLine keys it again.
+void OpenLine(Terminal& t) {
   OpenChannel(t);
   if (t.settings.startTransmitting) SwitchDirection(t);
   ApplyLineMode(t);
   SetModemLines(t, t.serial.receivePattern);
-  // 25. Function keys. Presses made before they were armed are not kept.
+}
+
+// F1 and F2 from here on; presses made before are not kept. One layer
+// switch selects the first layer, draws its labels and binds F3-F10.
+void ArmKeys(Terminal& t) {
   while (t.io->NextFunctionKey() != 0) {
   }
   t.keys.armed = true;
   SwitchKeyLayer(t);
-  Boundary(t);
-  // 26. Clock.
-  ClockSetup(t);
-  Boundary(t);
-  // 27.
-  g.SetColour(7, 0);
-  g.Clear();
+}
+
+// After the clock dialog: the direction's keying and the speed go back on
+// the line on a cleared screen.
+void RestoreLine(Terminal& t) {
+  t.io->Screen().SetColour(7, 0);
+  t.io->Screen().Clear();
   ApplyDirection(t);
   ApplySpeedChecked(t);
-  Boundary(t);
-  // 28.
-  if (t.settings.sendPacketDate && t.settings.packetMode) SendPacketDateTime(t);
-  Boundary(t);
-  // 29-30. Windows and the transmit cursor.
+}
+
+void DrawWindows(Terminal& t) {
   BlankWindow(t, t.layout.receiveTop, t.layout.receiveBottom, t.layout.receive.fill);
   BlankWindow(t, t.layout.transmitTop, t.layout.transmitBottom, t.layout.transmit.fill);
   DrawTransmitCursor(t);
+}
+
+}  // namespace
+
+void StartupToInitialise(Terminal& t) {
+  ClearScreen(t);
+  FindScreenWidth(t);
+  ShowTitle(t);
+  t.codeTables = CodeTables{};
+  DiscoverPorts(t);
+  ReadSettings(t);
+  DeriveLinePatterns(t);
+  t.layout = ComputeLayout(t.ScreenWidth, t.settings);
+  LoadStationId(t);
+  t.buffer.columns.fill(-1);
+  FillCalendar(t.calendar);
+}
+
+void Initialise(Terminal& t) {
+  ClearScreen(t);
+  ResetRunState(t);
+  OpenPrinterDevice(t);
+  HomeCursors(t);
+  RefreshKeyLabels(t);
+  t.errorTrapOn = true;
+  OpenLine(t);
+  ArmKeys(t);
   Boundary(t);
-  // 31.
+  ClockSetup(t);
+  Boundary(t);
+  RestoreLine(t);
+  Boundary(t);
+  if (t.settings.sendPacketDate && t.settings.packetMode) SendPacketDateTime(t);
+  Boundary(t);
+  DrawWindows(t);
+  Boundary(t);
   RestartElapsedTimer(t);
-  // 32. Keystrokes typed ahead are thrown away.
+  // Keystrokes typed ahead are thrown away.
   t.io->DiscardKeys();
-  // 33.
   RestoreStatusRow(t);
   Boundary(t);
 }

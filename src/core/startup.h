@@ -16,7 +16,10 @@ struct ProgramEnd;
 // (quit, fatal stop, termination signal) once every file is closed.
 ProgramEnd RunTerminal(Terminal& t, const std::string& commandTail);
 
-// Start-up steps 2-15 and 16-33, separately, for the tests.
+// Start-up in two halves, for the tests and the restarts: from the screen
+// to the parameter file, layout and station id (a full restart re-enters
+// here), then from the reset of the run state to the main loop (the soft
+// restart re-enters here).
 void StartupToInitialise(Terminal& t);
 void Initialise(Terminal& t);
 

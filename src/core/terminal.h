@@ -8,6 +8,7 @@
 #include "clock/stamps.h"
 #include "commands/canned_messages.h"
 #include "commands/function_keys.h"
+#include "commands/receive_copies.h"
 #include "commands/receive_file.h"
 #include "commands/selcal.h"
 #include "commands/transmit_file.h"
@@ -62,6 +63,7 @@ struct Terminal {
   SerialLink serial;
   ReceiveState receive;
   TransmitBuffer buffer;
+  LocalEcho localEcho = ProcessDecodedCharacter;  // sent characters shown as received
   TxTimeOut txTimeOut;
 
   // Operator functions.

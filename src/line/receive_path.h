@@ -1,26 +1,24 @@
-// The receive path: one received byte at a time, from the channel's input
-// queue through the Baudot decoder or the ASCII filter, the CR/LF folding,
-// to the receive file, the printer copy and the receive window.
+// The receive path's line side: the receive state, the receive window and
+// the recent text that the trigger codes are looked for in. The decoder
+// (receive_decoder.h) turns bytes into characters; the receive step that
+// feeds it and copies each character to file, printer and window lives on
+// the command side (commands/receive_copies.h).
 //
-// Baudot keeps its own shift state: FIGS and LTRS change it and are never
-// shown, a space may unshift (UOS), code 0 is the blank. A CR gives a whole
-// new line and swallows the LF after it, unless ART asks for literal line
-// ends. While SELCAL or the away mode is on, the last ten characters are
-// kept in RecentText and tested for the start, end and away codes before
-// each byte is read. A row holds width - 1 characters; a new row below the
-// window scrolls it up one line.
+// A row of the receive window holds width - 1 characters; a new row below
+// the window scrolls it up one line. While SELCAL or the away mode is on,
+// the last ten characters are kept in RecentText.
 #pragma once
 
 #include <string>
 
-#include "line/code_tables.h"
+#include "line/receive_decoder.h"
 
 namespace rtty {
 
 struct Terminal;
 
 struct ReceiveState {
-  Case ShiftState = Case::Letters;
+  ReceiveDecoder decoder;  // holds the ShiftState
   int PreviousCharacter = 0;
   std::string RecentText;  // at most ten characters
   int cursorRow = 1;       // ReceiveCursor
@@ -30,13 +28,10 @@ struct ReceiveState {
   bool recentChecked = false;
 };
 
-// One receive step: trigger checks, one byte read, decoded and processed.
-// A byte lost to a line error ends the step quietly.
-void ReceiveOneCharacter(Terminal& t);
-// A decoded (or locally echoed) character to file, printer and window.
-void ProcessDecodedCharacter(Terminal& t, int ch);
 // Draw or apply one character at the receive cursor and move it.
 void ReceiveWindowPut(Terminal& t, int ch);
+// Keep ch as the newest of the last ten characters.
+void AppendRecentText(ReceiveState& r, int ch);
 // RecentText ends with code (false when it is shorter).
 bool RecentTextEndsWith(const Terminal& t, const std::string& code);
 // F10: back to letters case.

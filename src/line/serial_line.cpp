@@ -19,8 +19,6 @@ constexpr std::uint8_t kLineControlBaudot = 0x04;  // 5 bits, 1.5 stops, no pari
 constexpr std::uint8_t kDlab = 0x80;
 constexpr std::uint8_t kTransmitterEmpty = 0x60;  // holding and shift registers
 constexpr std::uint8_t kHoldingEmpty = 0x20;
-constexpr int kLabelSpeed = 7;
-constexpr int kLabelMode = 8;
 
 std::uint8_t In(Terminal& t, std::uint16_t port) { return t.io->PortIn(port); }
 void Out(Terminal& t, std::uint16_t port, int value) { t.io->PortOut(port, static_cast<std::uint8_t>(value & 0xFF)); }
@@ -88,7 +86,6 @@ void WriteByte(Terminal& t, std::uint8_t byte) {
 void ApplyLineMode(Terminal& t) {
   const bool baudot = t.settings.mode == LineMode::BAUDOT;
   Out(t, t.serial.lineControl, baudot ? kLineControlBaudot : t.settings.asciiLineControl);
-  t.keys.KeyLabels[kLabelMode] = baudot ? "BAUDOT" : "ASCII ";
   t.serial.speedIndex = 0;
   ApplySpeed(t);
 }
@@ -111,7 +108,6 @@ void ApplySpeed(Terminal& t) {
   if (speeds.empty()) {
     // No list to choose from: the line keeps the speed it has.
     s.speedIndex = 0;
-    t.keys.KeyLabels[kLabelSpeed] = "      ";
     DrawKeyLabels(t);
     return;
   }
@@ -119,7 +115,6 @@ void ApplySpeed(Terminal& t) {
   const SpeedEntry& entry = speeds[static_cast<size_t>(s.speedIndex)];
   const int divisor = SpeedDivisor(t.settings.uartClock, entry.baud);
   if (divisor == 0) FatalStop(t, platform::kErrIllegalFunctionCall);
-  t.keys.KeyLabels[kLabelSpeed] = entry.label;
   // No interrupts while the latch is open, or the receive interrupt would
   // take the divisor for data.
   const std::uint8_t savedIer = In(t, s.interruptEnable);
@@ -168,8 +163,8 @@ void Unkey(Terminal& t) {
     return;
   }
   t.serial.UnkeyPending = false;
+  t.serial.keyed = false;
   SetModemLines(t, t.serial.receivePattern);
-  SetLineStateLabels(t, false, t.settings.literalCrLf);
   t.NewLineRequest = true;
   DrawKeyLabels(t);
 }
@@ -178,8 +173,8 @@ void KeyUp(Terminal& t) {
   // Keying again while a drain wait is on: that wait must not drop the
   // lines under the new transmission.
   t.serial.UnkeyPending = false;
+  t.serial.keyed = true;
   SetModemLines(t, t.serial.transmitPattern);
-  SetLineStateLabels(t, true, t.settings.literalCrLf);
   t.buffer.shift = ShiftSent::None;
   // Give the transmitter up to a second to come up before anything is sent.
   const int second = ReadClockSeconds(t).field;
@@ -194,10 +189,10 @@ bool LineCanTake(Terminal& t) { return (In(t, t.serial.lineStatus) & kHoldingEmp
 
 void LineDropped(Terminal& t) {
   t.serial.UnkeyPending = false;
+  t.serial.keyed = false;  // also when a drain wait was on: the lines are down now
   SetModemLines(t, t.serial.receivePattern);
   if (!Transmitting(t)) return;
   t.serial.direction = Direction::Receive;
-  SetLineStateLabels(t, false, t.settings.literalCrLf);
   t.NewLineRequest = true;
   DrawKeyLabels(t);
 }

@@ -38,6 +38,9 @@ struct SerialLink {
   int speedIndex = 0;
   Direction direction = Direction::Receive;
   bool UnkeyPending = false;
+  // Transmitting as the operator sees it (the F2 label): from KeyUp until
+  // Unkey has dropped the lines after the drain.
+  bool keyed = false;
   bool open = false;
 };
 

@@ -4,11 +4,9 @@
 #include <string>
 
 #include "clock/status_clock.h"
-#include "commands/canned_messages.h"
 #include "core/terminal.h"
 #include "line/character_codes.h"
 #include "line/code_tables.h"
-#include "line/receive_path.h"
 #include "line/serial_line.h"
 #include "screen/display.h"
 
@@ -16,8 +14,6 @@ namespace rtty {
 
 namespace {
 
-constexpr int kCtrlR = 18;
-constexpr int kCtrlS = 19;
 constexpr int kBareLineFeed = 20;   // Ctrl-T
 constexpr int kBareReturn = 23;     // Ctrl-W
 constexpr int kApostrophe = 39;
@@ -234,94 +230,100 @@ int EndRunCharacter(const Settings& s) {
 
 void Write(Terminal& t, int byte) { WriteByte(t, static_cast<std::uint8_t>(byte)); }
 
-// Send c; echo is off only for the idle character.
-void Send(Terminal& t, int c, bool echo) {
+// Where sending a character goes on after each step.
+enum class Step { Write, Count, LineEnds, Again, Done };
+
+// Baudot: byte becomes the character's code, after the LTRS or FIGS its
+// case needs. A typed shift character is the shift itself and goes out
+// once; a character without a code sends nothing.
+Step EncodeBaudot(Terminal& t, int c, int& byte) {
   TransmitBuffer& b = t.buffer;
+  // Characters above 127 have no table entry: the Baudot blank.
+  const int e = c >= 0 && c <= 127 ? EncodeChar(t.codeTables, c) : EitherCase;
+  const int flags = e & 0xC0;
+  byte = e & 0x3F;
+  if (flags == EitherCase) return Step::Write;
+  int shiftCode = -1;
+  if (flags == NeedLetters && b.shift != ShiftSent::Letters) {
+    shiftCode = kCodeLtrs;
+    b.shift = ShiftSent::Letters;
+  } else if (flags == NeedFigures && b.shift != ShiftSent::Figures) {
+    shiftCode = kCodeFigs;
+    b.shift = ShiftSent::Figures;
+  }
+  if (shiftCode >= 0) Write(t, shiftCode);
+  if (shiftCode >= 0 && byte == shiftCode) return b.endRunActive ? Step::Count : Step::LineEnds;
+  return byte == 0 ? Step::Done : Step::Write;
+}
+
+// The character's own byte, unless it is a line feed that SPLF keeps off
+// the line.
+Step WriteCharacter(Terminal& t, int c, int byte) {
+  if (c == kLf && t.settings.suppressLineFeed) return Step::Done;
+  Write(t, byte);
+  return Step::Count;
+}
+
+// The MARS end run: after NNNN the NCHR character goes out twelve times.
+// Again sends c (changed to the run's character) once more.
+Step CountRuns(Terminal& t, int& c) {
+  TransmitBuffer& b = t.buffer;
+  if (b.endRunActive) {
+    if (--b.endRunCount > 0) return Step::Again;
+    b.endRunActive = false;
+    return Step::Done;
+  }
+  if (t.settings.marsMode) {
+    b.lastFour.push_back(static_cast<char>(c & 0xDF));
+    if (b.lastFour.size() > 4) b.lastFour.erase(0, 1);
+    if (b.lastFour == "NNNN") {
+      b.endRunActive = true;
+      b.endRunCount = kEndRunLength;
+      b.lastFour.clear();
+      c = EndRunCharacter(t.settings);
+      b.lastBufferCode = c;
+      return Step::Again;
+    }
+  }
+  return Step::LineEnds;
+}
+
+// What follows a character on the line: a second CR (not to a packet
+// controller), LTRS after a Baudot LF, and a "+" as a run of twelve.
+void SendLineEnds(Terminal& t, int c, int byte) {
   const Settings& s = t.settings;
   const bool baudot = s.mode == LineMode::BAUDOT;
-  enum class Step { Write, Count, LineEnds, Done };
-
-  for (;;) {
-    if (echo && s.localEcho) ProcessDecodedCharacter(t, c);
-    int byte = c & 0xFF;
-    Step step = Step::Write;
-
-    if (baudot) {
-      // Characters above 127 have no table entry: the Baudot blank.
-      const int e = c >= 0 && c <= 127 ? EncodeChar(t.codeTables, c) : EitherCase;
-      const int flags = e & 0xC0;
-      byte = e & 0x3F;
-      if (flags != EitherCase) {
-        int shiftCode = -1;
-        if (flags == NeedLetters && b.shift != ShiftSent::Letters) {
-          shiftCode = kCodeLtrs;
-          b.shift = ShiftSent::Letters;
-        } else if (flags == NeedFigures && b.shift != ShiftSent::Figures) {
-          shiftCode = kCodeFigs;
-          b.shift = ShiftSent::Figures;
-        }
-        if (shiftCode >= 0) Write(t, shiftCode);
-        // A typed shift character is the shift itself: it goes out once.
-        if (shiftCode >= 0 && byte == shiftCode)
-          step = b.endRunActive ? Step::Count : Step::LineEnds;
-        else if (byte == 0)
-          step = Step::Done;
-      }
-    }
-
-    if (step == Step::Write) {
-      if (c == kLf && s.suppressLineFeed) {
-        step = Step::Done;
-      } else {
-        Write(t, byte);
-        step = Step::Count;
-      }
-    }
-
-    if (step == Step::Count) {
-      if (b.endRunActive) {
-        if (--b.endRunCount > 0) continue;  // the same character again
-        b.endRunActive = false;
-        step = Step::Done;
-      } else {
-        if (s.marsMode) {
-          b.lastFour.push_back(static_cast<char>(c & 0xDF));
-          if (b.lastFour.size() > 4) b.lastFour.erase(0, 1);
-          if (b.lastFour == "NNNN") {
-            b.endRunActive = true;
-            b.endRunCount = kEndRunLength;
-            b.lastFour.clear();
-            c = EndRunCharacter(s);
-            b.lastBufferCode = c;
-            continue;
-          }
-        }
-        step = Step::LineEnds;
-      }
-    }
-
-    if (step == Step::LineEnds) {
-      if (c == kCr && !s.packetMode) {
-        Write(t, byte);
-      } else if (c == kLf && baudot && !s.marsMode) {
-        Write(t, kCodeLtrs);
-        b.shift = ShiftSent::Letters;
-      }
-      if (c == kPlus && baudot && !s.european)
-        for (int i = 1; i < kPlusRunLength; ++i) Write(t, byte);
-    }
-
-    // An end run whose character sends nothing (no code, a suppressed line
-    // feed) must not stay armed and repeat the next character instead.
-    b.endRunActive = false;
-    b.lastSendSecond = ReadClockSeconds(t).field;
-    return;
+  if (c == kCr && !s.packetMode) {
+    Write(t, byte);
+  } else if (c == kLf && baudot && !s.marsMode) {
+    Write(t, kCodeLtrs);
+    t.buffer.shift = ShiftSent::Letters;
   }
+  if (c == kPlus && baudot && !s.european)
+    for (int i = 1; i < kPlusRunLength; ++i) Write(t, byte);
+}
+
+// Send c; echo is off only for the idle character. Each time round sends
+// c once: more than once only in an end run.
+void Send(Terminal& t, int c, bool echo) {
+  Step step = Step::Done;
+  do {
+    if (echo && t.settings.localEcho) t.localEcho(t, c);
+    int byte = c & 0xFF;
+    step = t.settings.mode == LineMode::BAUDOT ? EncodeBaudot(t, c, byte) : Step::Write;
+    if (step == Step::Write) step = WriteCharacter(t, c, byte);
+    if (step == Step::Count) step = CountRuns(t, c);
+    if (step == Step::LineEnds) SendLineEnds(t, c, byte);
+  } while (step == Step::Again);
+  // An end run whose character sends nothing (no code, a suppressed line
+  // feed) must not stay armed and repeat the next character instead.
+  t.buffer.endRunActive = false;
+  t.buffer.lastSendSecond = ReadClockSeconds(t).field;
 }
 
 }  // namespace
 
-void EnterCharacter(Terminal& t, int c) {
+EntryCommand EnterCharacter(Terminal& t, int c) {
   TransmitBuffer& b = t.buffer;
   const Settings& s = t.settings;
   RepeatRun& run = b.repeatRun;
@@ -334,21 +336,21 @@ void EnterCharacter(Terminal& t, int c) {
       k = run.code;
       if (--run.remaining <= 0) run = RepeatRun{};
       EnterFromLineRules(t, k);
-      return;
+      return EntryCommand::None;
     case RepeatRun::State::AwaitChar:
       // A count of 0 repeats nothing; the character byte is still taken.
       if (run.remaining <= 0) {
         run = RepeatRun{};
-        return;
+        return EntryCommand::None;
       }
       run.state = RepeatRun::State::Active;
       run.code = k;
       run.glyph = k == kCr ? kReturnGlyph : k;
-      return;
+      return EntryCommand::None;
     case RepeatRun::State::AwaitCount:
       run.remaining = k;
       run.state = RepeatRun::State::AwaitChar;
-      return;
+      return EntryCommand::None;
     case RepeatRun::State::Idle:
       break;
   }
@@ -357,7 +359,7 @@ void EnterCharacter(Terminal& t, int c) {
     b.swallowLineFeed = false;
     if (k == kLf) {
       b.previousCode = kLf;
-      return;
+      return EntryCommand::None;
     }
   }
   // Enter on an empty line gives a blank line of one line feed.
@@ -369,24 +371,23 @@ void EnterCharacter(Terminal& t, int c) {
     b.swallowBell = false;
     if (k == kBell) {
       b.previousCode = kBell;
-      return;
+      return EntryCommand::None;
     }
   }
   switch (k) {
     case kBackspace:
       Backspace(t);
-      return;
+      return EntryCommand::None;
     case kCtrlR:
-      InsertStoredMessage(t);
-      return;
+      return EntryCommand::InsertStoredMessage;
     case kCtrlS:
-      AskStoredMessage(t);
-      return;
+      return EntryCommand::AskStoredMessage;
     case kRepeatEscape:
       run.state = RepeatRun::State::AwaitCount;
-      return;
+      return EntryCommand::None;
     default:
       EnterFromLineRules(t, k);
+      return EntryCommand::None;
   }
 }
 
@@ -413,13 +414,11 @@ void SendIdleCharacter(Terminal& t) { Send(t, 0, false); }
 
 void TogglePause(Terminal& t) {
   t.buffer.paused = !t.buffer.paused;
-  t.keys.KeyLabels[17] = t.buffer.paused ? "PSE ON" : "PSE OF";
   DrawKeyLabels(t);
 }
 
 void ToggleUnshiftOnSpace(Terminal& t) {
   t.settings.unshiftOnSpace = !t.settings.unshiftOnSpace;
-  t.keys.KeyLabels[4] = t.settings.unshiftOnSpace ? "UOS ON" : "UOS OF";
   DrawKeyLabels(t);
 }
 

@@ -42,7 +42,6 @@ struct RepeatRun {
 };
 
 struct TransmitBuffer {
-  int capacity = 4000;
   std::array<std::int16_t, kBufferSlots> codes{};
   std::array<std::int16_t, kBufferSlots> columns;
   int readIndex = 0;
@@ -71,9 +70,21 @@ struct TransmitBuffer {
   bool Empty() const { return readIndex == writeIndex; }
 };
 
+// The keys that the entry rules hand to the command side instead of the
+// ring: Ctrl-R inserts the stored message, Ctrl-S asks for a new one.
+inline constexpr int kCtrlR = 18;
+inline constexpr int kCtrlS = 19;
+enum class EntryCommand { None, InsertStoredMessage, AskStoredMessage };
+
+// Where the local echo of a sent character goes: the receive copies, as if
+// it had been received (the Terminal points it there).
+using LocalEcho = void (*)(Terminal& t, int ch);
+
 // One character into the transmit path: the entry rules, the window, the
-// ring. Never fails; an entry the ring has no room for is dropped.
-void EnterCharacter(Terminal& t, int c);
+// ring. Never fails; an entry the ring has no room for is dropped. Ctrl-R
+// and Ctrl-S that get through the entry rules are returned for the caller
+// to run (commands/typed_keys.h does).
+EntryCommand EnterCharacter(Terminal& t, int c);
 // Take one entry from the ring and send it (IdMarker restarts the elapsed
 // timer instead). Does nothing while paused or when the ring is empty.
 // Line errors go to the trap.

@@ -45,15 +45,17 @@ ClockReading ReadingOf(std::int64_t seconds) {
   return r;
 }
 
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int month, bool leapYear) {
+  static constexpr int kDays[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  return month == 2 && leapYear ? 29 : kDays[month];
+}
+
 bool ValidReading(const ClockReading& r) {
-  static const int kDays[] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (r.year < kMinClockYear || r.year > kMaxClockYear) return false;
-  if (r.month < 1 || r.month > 12) return false;
-  if (r.day < 1 || r.day > kDays[r.month]) return false;
-  if (r.month == 2 && r.day == 29) {
-    const bool leap = (r.year % 4 == 0 && r.year % 100 != 0) || r.year % 400 == 0;
-    if (!leap) return false;
-  }
+  if (r.day < 1 || r.day > DaysInMonth(r.month, IsLeapYear(r.year))) return false;
   return r.hour >= 0 && r.hour <= 23 && r.minute >= 0 && r.minute <= 59 && r.second >= 0 &&
          r.second <= 59;
 }

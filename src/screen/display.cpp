@@ -1,7 +1,6 @@
 #include "screen/display.h"
 
-#include <cstdio>
-
+#include "commands/function_keys.h"
 #include "core/terminal.h"
 
 namespace rtty {
@@ -27,6 +26,7 @@ void BlankWindow(Terminal& t, int topRow, int bottomRow, int fillAttribute) {
 }
 
 void DrawKeyLabels(Terminal& t) {
+  RefreshKeyLabels(t);
   const ScreenLayout& l = t.layout;
   if (l.width == 40 && t.screen.messageShown) return;
   SaveCursor(t);
@@ -45,20 +45,13 @@ void DrawKeyLabels(Terminal& t) {
       SetColour(t, l.keys.reverse);
       Print(t, " ");
     } else {
-      Locate(t, 25, 1);
+      Locate(t, l.keyRow + 1, 1);  // the second label row at 40 columns
     }
   }
   RestoreCursor(t);
   // Go on in the colour of the cell the cursor is back on.
   const std::uint8_t attr = Grid(t).AttrAt(Grid(t).row(), Grid(t).col());
   Grid(t).SetColour((attr & 0x0F) + ((attr & 0x80) ? 16 : 0), (attr >> 4) & 0x07);
-}
-
-void SetLineStateLabels(Terminal& t, bool transmitting, bool art) {
-  std::string label = transmitting ? "XMIT  " : "RECV  ";
-  label[5] = art ? 'A' : 'N';
-  t.keys.KeyLabels[2] = label;
-  t.keys.KeyLabels[12] = label;
 }
 
 void SaveCursor(Terminal& t) {
@@ -71,6 +64,8 @@ void RestoreCursor(Terminal& t) { Locate(t, t.screen.savedRow, t.screen.savedCol
 void ClearStatusRow(Terminal& t) {
   Locate(t, t.layout.statusRow, 1);
   SetColour(t, t.layout.status.reverse);
+  // 79 blanks at any width: at 40 columns they run on into the second
+  // status row and clear it too, up to its column 39.
   Print(t, std::string(kStatusPromptCells, ' '));
   SetColour(t, t.layout.status.text);
   Locate(t, t.layout.statusRow, 1);
@@ -89,10 +84,10 @@ void RestoreStatusRow(Terminal& t) {
 void ShowMessage(Terminal& t, std::string_view text) {
   SaveCursor(t);
   const int w = t.layout.width;
-  Locate(t, 24, 1);
+  Locate(t, t.layout.messageRow, 1);
   SetColour(t, t.layout.message.reverse);
   Print(t, std::string(static_cast<size_t>(w - 1), ' '));
-  Locate(t, 24, 1);
+  Locate(t, t.layout.messageRow, 1);
   SetColour(t, t.layout.message.text);
   Print(t, text.substr(0, static_cast<size_t>(w - 1)));
   int erase = ReadClockSeconds(t).field + 5;
@@ -108,31 +103,12 @@ void EraseMessage(Terminal& t) {
     return;
   }
   SaveCursor(t);
-  Locate(t, 24, 1);
+  Locate(t, t.layout.messageRow, 1);
   SetColour(t, t.layout.keys.reverse);
   Print(t, std::string(79, ' '));
   RestoreCursor(t);
   DrawKeyLabels(t);
   t.screen.messageShown = false;
-}
-
-ClockSeconds ReadClockSeconds(Terminal& t) {
-  const platform::ClockReading r = t.io->Now();
-  return {static_cast<double>(r.hour * 3600 + r.minute * 60 + r.second), r.second};
-}
-
-std::string TimeText(Terminal& t) {
-  const platform::ClockReading r = t.io->Now();
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", r.hour, r.minute, r.second);
-  return text;
-}
-
-std::string DateText(Terminal& t) {
-  const platform::ClockReading r = t.io->Now();
-  char text[24];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", r.month, r.day, r.year % 10000);
-  return text;
 }
 
 }  // namespace rtty

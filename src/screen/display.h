@@ -1,12 +1,12 @@
 // The small display routines every part of the terminal draws with: window
 // scrolling and blanking, the key-label strip, the one saved cursor, the
-// status row as prompt line, timed messages on the message row, and the
-// clock reading in seconds.
+// status row as prompt line, and timed messages on the message row.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "clock/clock_reading.h"
 #include "screen/layout.h"
 
 namespace rtty {
@@ -35,23 +35,15 @@ void Print(Terminal& t, std::string_view text);
 
 void ScrollWindowUp(Terminal& t, int topRow, int bottomRow, int width, int fillAttribute);
 void BlankWindow(Terminal& t, int topRow, int bottomRow, int fillAttribute);
+// The key-label strip of the active layer, every label worked out afresh
+// from the state first. At 40 columns a shown message keeps the strip
+// undrawn until it is erased.
 void DrawKeyLabels(Terminal& t);
-void SetLineStateLabels(Terminal& t, bool transmitting, bool art);
 void SaveCursor(Terminal& t);
 void RestoreCursor(Terminal& t);
 void ClearStatusRow(Terminal& t);
 void RestoreStatusRow(Terminal& t);
 void ShowMessage(Terminal& t, std::string_view text);
 void EraseMessage(Terminal& t);
-
-struct ClockSeconds {
-  double sinceMidnight = 0;
-  int field = 0;
-};
-ClockSeconds ReadClockSeconds(Terminal& t);
-
-// The clock's texts: "hh:mm:ss" and "mm-dd-yyyy".
-std::string TimeText(Terminal& t);
-std::string DateText(Terminal& t);
 
 }  // namespace rtty

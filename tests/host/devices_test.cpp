@@ -12,6 +12,7 @@
 
 #include "platform/clock_math.h"
 #include "platform/file_table.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/printer.h"
 
 namespace platform::host {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 
+#include "compressed_form.h"
 #include "host/program_harness.h"
 
 namespace {
@@ -34,27 +35,6 @@ std::string ExpandRepeats(const std::string& out) {
     s += out[i];
   }
   return s;
-}
-
-// The compressed receive file read back: a group 255, n, c is n times c,
-// every other byte itself. A malformed group (a count outside 3-255, or the
-// count 26 that is never written) fails the test.
-std::string Decompress(const std::string& file) {
-  std::string text;
-  for (std::size_t i = 0; i < file.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(file[i]);
-    if (b != 255) {
-      text += file[i];
-      continue;
-    }
-    EXPECT_LT(i + 2, file.size()) << "a group cut short at " << i;
-    if (i + 2 >= file.size()) break;
-    const unsigned n = static_cast<unsigned char>(file[i + 1]);
-    EXPECT_TRUE(n >= 3 && n != 26) << "group count " << n << " at " << i;
-    text.append(n, file[i + 2]);
-    i += 2;
-  }
-  return text;
 }
 
 TEST(ProgramReceiveFile, SigtermFilesThePendingRunAfterAllTraffic) {
@@ -102,7 +82,7 @@ TEST(ProgramReceiveFile, SigtermFilesThePendingRunAfterAllTraffic) {
   // The 26 at the end: one Z and a group of 25, as 26 is never a count.
   ASSERT_GE(file.size(), 4u);
   EXPECT_EQ(file.substr(file.size() - 4), "Z\xff\x19Z");
-  const std::string filed = Decompress(file);
+  const std::string filed = rtty::testing::Decompress(file);
   ASSERT_GE(filed.size(), finalRun.size());
   ASSERT_LE(filed.size(), traffic.size()) << filed;
   EXPECT_EQ(filed, traffic.substr(traffic.size() - filed.size())) << "not the tail of the traffic";

@@ -5,7 +5,6 @@
 // parity and has no modem lines, which the terminal must live with.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "host/program_harness.h"
+#include "host/pty.h"
 #include "platform/host/termios_map.h"
 
 namespace {
@@ -34,23 +34,7 @@ constexpr std::uint32_t kBother = 0010000;
 
 // The serial side: a pseudo-terminal pair kept out of the program's
 // inheritance, so only the device path reaches it.
-struct Line {
-  int master = -1;
-  int slave = -1;
-  std::string path;
-
-  Line() {
-    char name[128] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    path = name;
-  }
-  ~Line() {
-    close(master);
-    close(slave);
-  }
+struct Line : rtty::testing::PtyPair {
 
   DeviceReadBack Settings() const {
     DeviceReadBack rb;
@@ -81,9 +65,6 @@ struct Line {
         p.RunningAfter(20);
     }
     return got;
-  }
-  void Send(const std::string& bytes) const {
-    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 };
 

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/file_table.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/printer.h"
 #include "platform/host/renderer.h"

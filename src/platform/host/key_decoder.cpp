@@ -106,91 +106,118 @@ void KeyDecoder::Feed(std::uint8_t byte, std::int64_t nowUs) {
       return;
     case State::Esc:
       lastUs_ = nowUs;
-      if (byte == kEsc) {
-        if (alt_) Emit(Key::Char(kEsc));  // three in a row: the first was a key
-        alt_ = true;
-        return;
-      }
-      if (byte == '[') {
-        state_ = State::Csi;
-        params_.clear();
-        return;
-      }
-      if (byte == 'O') {
-        state_ = State::Ss3;
-        params_.clear();
-        return;
-      }
-      state_ = State::Ground;
-      if (byte >= 0x80) {
-        Ground(byte, nowUs);  // Alt with a non-ASCII key: the key alone
-        return;
-      }
-      AltKey(byte);
+      AfterEsc(byte, nowUs);
       return;
     case State::Csi:
       lastUs_ = nowUs;
-      if (byte == '[' && params_.empty()) {
-        state_ = State::LinuxFn;
-        return;
-      }
-      // rxvt ends a shifted "CSI n ~" key with '$' (Shift-PgUp: ESC [ 5 $).
-      if (byte == '$' && !params_.empty() && params_.find(';') == std::string::npos) {
-        state_ = State::Ground;
-        params_ += ";2";
-        CsiFinal('~');
-        return;
-      }
-      if (byte >= 0x20 && byte <= 0x3F) {
-        if (params_.size() < 32) params_.push_back(static_cast<char>(byte));
-        return;
-      }
-      state_ = State::Ground;
-      if (byte >= 0x40 && byte <= 0x7E) {
-        CsiFinal(static_cast<char>(byte));
-        return;
-      }
-      Ground(byte, nowUs);  // a broken sequence: drop it, keep the byte
+      InCsi(byte, nowUs);
       return;
-    case State::Ss3: {
+    case State::Ss3:
       lastUs_ = nowUs;
-      if ((byte >= '0' && byte <= '9') || byte == ';') {
-        params_.push_back(static_cast<char>(byte));
-        return;
-      }
-      state_ = State::Ground;
-      int function = 0;
-      if (byte < 0x80 && LetterKey(static_cast<char>(byte), function) >= 0) {
-        Ss3Final(static_cast<char>(byte));
-        return;
-      }
-      // Not a key sequence: ESC O was Alt+O typed before this byte.
-      if (params_.empty()) AltKey('o');
-      Ground(byte, nowUs);
+      InSs3(byte, nowUs);
       return;
-    }
     case State::LinuxFn:
-      state_ = State::Ground;
-      if (byte >= 'A' && byte <= 'E') {
-        FunctionKey(byte - 'A' + 1, alt_ ? kAlt : 0);
-        return;
-      }
-      if (byte >= 0x40 && byte <= 0x7E) return;
-      Ground(byte, nowUs);
+      InLinuxFn(byte, nowUs);
       return;
     case State::Utf8:
-      if ((byte & 0xC0) != 0x80) {
-        state_ = State::Ground;
-        Ground(byte, nowUs);
-        return;
-      }
-      utf8_ = (utf8_ << 6) | (byte & 0x3F);
-      if (--utf8Left_ == 0) {
-        state_ = State::Ground;
-        const int code = Cp437CodeOf(utf8_);
-        if (code >= 0) Emit(Key::Char(static_cast<std::uint8_t>(code)));
-      }
+      InUtf8(byte, nowUs);
       return;
+  }
+}
+
+// The byte after ESC: another ESC, the start of a CSI or SS3 sequence, or
+// the key that Alt was held with.
+void KeyDecoder::AfterEsc(std::uint8_t byte, std::int64_t nowUs) {
+  if (byte == kEsc) {
+    if (alt_) Emit(Key::Char(kEsc));  // three in a row: the first was a key
+    alt_ = true;
+    return;
+  }
+  if (byte == '[') {
+    state_ = State::Csi;
+    params_.clear();
+    return;
+  }
+  if (byte == 'O') {
+    state_ = State::Ss3;
+    params_.clear();
+    return;
+  }
+  state_ = State::Ground;
+  if (byte >= 0x80) {
+    Ground(byte, nowUs);  // Alt with a non-ASCII key: the key alone
+    return;
+  }
+  AltKey(byte);
+}
+
+// ESC [: parameters up to the final byte; "[[" starts a Linux console
+// function key.
+void KeyDecoder::InCsi(std::uint8_t byte, std::int64_t nowUs) {
+  if (byte == '[' && params_.empty()) {
+    state_ = State::LinuxFn;
+    return;
+  }
+  // rxvt ends a shifted "CSI n ~" key with '$' (Shift-PgUp: ESC [ 5 $).
+  if (byte == '$' && !params_.empty() && params_.find(';') == std::string::npos) {
+    state_ = State::Ground;
+    params_ += ";2";
+    CsiFinal('~');
+    return;
+  }
+  if (byte >= 0x20 && byte <= 0x3F) {
+    if (params_.size() < 32) params_.push_back(static_cast<char>(byte));
+    return;
+  }
+  state_ = State::Ground;
+  if (byte >= 0x40 && byte <= 0x7E) {
+    CsiFinal(static_cast<char>(byte));
+    return;
+  }
+  Ground(byte, nowUs);  // a broken sequence: drop it, keep the byte
+}
+
+// ESC O: digits and ";" up to a final letter.
+void KeyDecoder::InSs3(std::uint8_t byte, std::int64_t nowUs) {
+  if ((byte >= '0' && byte <= '9') || byte == ';') {
+    params_.push_back(static_cast<char>(byte));
+    return;
+  }
+  state_ = State::Ground;
+  int function = 0;
+  if (byte < 0x80 && LetterKey(static_cast<char>(byte), function) >= 0) {
+    Ss3Final(static_cast<char>(byte));
+    return;
+  }
+  // Not a key sequence: ESC O was Alt+O typed before this byte.
+  if (params_.empty()) AltKey('o');
+  Ground(byte, nowUs);
+}
+
+// ESC [ [ A..E: F1..F5 of the Linux console.
+void KeyDecoder::InLinuxFn(std::uint8_t byte, std::int64_t nowUs) {
+  state_ = State::Ground;
+  if (byte >= 'A' && byte <= 'E') {
+    FunctionKey(byte - 'A' + 1, alt_ ? kAlt : 0);
+    return;
+  }
+  if (byte >= 0x40 && byte <= 0x7E) return;
+  Ground(byte, nowUs);
+}
+
+// A continuation byte of a UTF-8 character; the whole character becomes
+// its code page 437 code, or nothing when it has none.
+void KeyDecoder::InUtf8(std::uint8_t byte, std::int64_t nowUs) {
+  if ((byte & 0xC0) != 0x80) {
+    state_ = State::Ground;
+    Ground(byte, nowUs);
+    return;
+  }
+  utf8_ = (utf8_ << 6) | (byte & 0x3F);
+  if (--utf8Left_ == 0) {
+    state_ = State::Ground;
+    const int code = Cp437CodeOf(utf8_);
+    if (code >= 0) Emit(Key::Char(static_cast<std::uint8_t>(code)));
   }
 }
 

@@ -46,6 +46,11 @@ class KeyDecoder {
   enum class State { Ground, Esc, Csi, Ss3, LinuxFn, Utf8 };
 
   void Ground(std::uint8_t byte, std::int64_t nowUs);
+  void AfterEsc(std::uint8_t byte, std::int64_t nowUs);
+  void InCsi(std::uint8_t byte, std::int64_t nowUs);
+  void InSs3(std::uint8_t byte, std::int64_t nowUs);
+  void InLinuxFn(std::uint8_t byte, std::int64_t nowUs);
+  void InUtf8(std::uint8_t byte, std::int64_t nowUs);
   void Plain(std::uint8_t byte, std::int64_t nowUs);
   void AltKey(std::uint8_t byte);
   void CsiFinal(char final);

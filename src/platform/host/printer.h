@@ -1,4 +1,4 @@
-// The printer ports LPT1:-LPT3: on the host, and the terminal's clock.
+// The printer ports LPT1:-LPT3: on the host.
 //
 // Each port maps to a device or file path given on the command line, or
 // by default to the file LPT1.PRN (LPT2.PRN, LPT3.PRN) in the current
@@ -7,10 +7,7 @@
 // no empty printer files. The device is opened without blocking, so a
 // printer that is off or a full pipe answers with an error number at once
 // instead of stopping the terminal.
-//
-// The clock is the host's local time plus an offset; setting it moves the
-// offset, never the host clock.
-#pragma once
+//#pragma once
 
 #include <array>
 #include <cstdint>
@@ -47,16 +44,6 @@ class PrinterPorts {
   std::string folder_;
   std::string path_;  // of the port open, or empty
   int fd_ = -1;
-};
-
-class HostClock {
- public:
-  ClockReading Now() const;
-  // False, and no change, for a reading that is not a valid date and time.
-  bool Set(const ClockReading& reading);
-
- private:
-  std::int64_t offset_ = 0;  // seconds added to local time
 };
 
 }  // namespace platform::host
