@@ -24,7 +24,7 @@ bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
 
 // The options, in the order --help lists them.
 constexpr OptionRow kOptions[] = {
-    {"--com1", "DEV", 1, "COM1's serial device, 'sim' (the default) or 'wav:FILE' (a recording)",
+    {"--com1", "DEV", 1, "COM1's device, 'sim' (the default) or 'wav:FILE'",
      [](CommandLine& o, Values v, std::string&) { return o.com1 = v[0], true; }},
     {"--com2", "DEV", 1, "COM2's serial device, or 'sim'",
      [](CommandLine& o, Values v, std::string&) { return o.com2 = v[0], true; }},
@@ -43,7 +43,7 @@ constexpr OptionRow kOptions[] = {
      [](CommandLine& o, Values v, std::string&) { return o.play = v[0], true; }},
     {"--tx-audio", "FILE", 1, "also write the audio a sound line sends to FILE (WAV)",
      [](CommandLine& o, Values v, std::string&) { return o.port.txAudio = v[0], true; }},
-    {"--mark", "HZ", 1, "a sound line's mark tone, 300 to 3000 Hz (default 2125)",
+    {"--mark", "HZ", 1, "mark tone of a sound line, 300 to 3000 Hz (2125)",
      [](CommandLine& o, Values v, std::string& error) {
        char* end = nullptr;
        const long hz = std::strtol(v[0].c_str(), &end, 10);
@@ -51,7 +51,7 @@ constexpr OptionRow kOptions[] = {
          return error = "--mark takes a tone from 300 to 3000 Hz, not '" + v[0] + "'", false;
        return o.port.markHz = static_cast<double>(hz), true;
      }},
-    {"--shift", "HZ", 1, "a sound line's shift: 170 (the default), 200, 425 or 850 Hz",
+    {"--shift", "HZ", 1, "shift of a sound line: 170 (default), 200, 425, 850",
      [](CommandLine& o, Values v, std::string& error) {
        if (v[0] != "170" && v[0] != "200" && v[0] != "425" && v[0] != "850")
          return error = "--shift takes 170, 200, 425 or 850, not '" + v[0] + "'", false;
