@@ -27,6 +27,7 @@
 #include "platform/host/command_line.h"
 #include "platform/host/host_platform.h"
 #include "platform/host/new_station.h"
+#include "platform/host/port_list.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
       return NewStation(o);
     case platform::host::Action::kAdif:
       return Adif(o);
+    case platform::host::Action::kListPorts:
+      std::fputs(platform::host::FormatPortList(platform::host::ListPorts("/")).c_str(), stdout);
+      return 0;
     default:
       break;
   }

@@ -68,6 +68,25 @@ void CellGrid::LineDown() {
   }
 }
 
+void CellGrid::LogScroll(int top, int bottom, int width) {
+  constexpr std::size_t kLogLimit = 16;
+  if (scrollOverflow_) return;
+  // Part of the width, or a single row: the renderer's redraw of what
+  // differs takes care of it.
+  if (width != width_ || top == bottom) return;
+  if (!scrolls_.empty() && scrolls_.back().top == top && scrolls_.back().bottom == bottom &&
+      scrolls_.back().count < bottom - top) {
+    ++scrolls_.back().count;
+    return;
+  }
+  if (scrolls_.size() >= kLogLimit) {
+    scrolls_.clear();
+    scrollOverflow_ = true;
+    return;
+  }
+  scrolls_.push_back({top, bottom, 1});
+}
+
 void CellGrid::ScrollUp(int top, int bottom, int width, std::uint8_t attr) {
   top &= 0xFF;
   bottom &= 0xFF;
@@ -76,6 +95,7 @@ void CellGrid::ScrollUp(int top, int bottom, int width, std::uint8_t attr) {
   bottom = std::min(bottom, kScreenRows);
   width = std::min(width, width_);
   if (top > bottom || width < 1) return;
+  LogScroll(top, bottom, width);
   for (int r = top; r < bottom; ++r)
     for (int c = 1; c <= width; ++c)
       cells_[static_cast<size_t>((r - 1) * width_ + c - 1)] =

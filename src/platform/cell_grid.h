@@ -27,6 +27,12 @@ struct Cell {
 // background 0-15 of which bit 3 is ignored. Values outside are reduced.
 std::uint8_t AttributeOf(int foreground, int background);
 
+// A whole-width scroll of rows top..bottom by count lines, as logged for
+// the renderer.
+struct ScrollOp {
+  int top = 1, bottom = 1, count = 0;
+};
+
 class CellGrid {
  public:
   explicit CellGrid(int width = 80);
@@ -65,12 +71,22 @@ class CellGrid {
   void RingBell() { ++bells_; }
   long bells() const { return bells_; }
 
+  // The whole-width scrolls since the log was last cleared, oldest first,
+  // so that a renderer can scroll the real screen instead of redrawing
+  // every row; null when the log overflowed (redraw what differs).
+  const std::vector<ScrollOp>* scrollLog() const { return scrollOverflow_ ? nullptr : &scrolls_; }
+  void ClearScrollLog() {
+    scrolls_.clear();
+    scrollOverflow_ = false;
+  }
+
   bool operator==(const CellGrid& other) const {
     return width_ == other.width_ && cells_ == other.cells_;
   }
 
  private:
   void Advance();
+  void LogScroll(int top, int bottom, int width);
   void LineDown();
   bool Inside(int row, int col) const {
     return row >= 1 && row <= kScreenRows && col >= 1 && col <= width_;
@@ -82,6 +98,8 @@ class CellGrid {
   std::uint8_t attr_ = 0x07;
   bool cursorVisible_ = true;
   long bells_ = 0;
+  std::vector<ScrollOp> scrolls_;
+  bool scrollOverflow_ = false;
 };
 
 }  // namespace platform

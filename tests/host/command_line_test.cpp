@@ -50,7 +50,8 @@ TEST(CommandLine, PrintersPlayAndActions) {
   EXPECT_EQ(o.play, "QSO.BDT");
   for (const auto& [word, action] :
        std::vector<std::pair<std::string, Action>>{{"--help", Action::kHelp}, {"-h", Action::kHelp},
-                                                   {"--version", Action::kVersion}}) {
+                                                   {"--version", Action::kVersion},
+                                                   {"--list-ports", Action::kListPorts}}) {
     CommandLine a;
     ASSERT_TRUE(ParseCommandLine({"PARMS", word}, a, error)) << word;
     EXPECT_EQ(a.action, action) << word;
@@ -103,7 +104,8 @@ TEST(CommandLine, BadCommandLinesAreNamed) {
 TEST(CommandLine, UsageListsEveryOptionAndSaysHowToQuit) {
   const std::string usage = UsageText();
   for (const char* word : {"--com1 DEV", "--com2 DEV", "--lpt1 PATH", "--lpt2", "--lpt3", "--width 80|40",
-                           "--play FILE", "--tx-timeout MINUTES", "--new-station DIR CALL", "--adif LOG", "--utc-offset HOURS", "--help", "--version", "'--' ends them", "F5 (END) and then y"})
+                           "--play FILE", "--tx-timeout MINUTES", "--new-station DIR CALL", "--adif LOG", "--utc-offset HOURS", "--help", "--version", "'--' ends them", "F5 (END) and then y",
+                           "--list-ports", "rfc2217://HOST:PORT", "tcp:HOST:PORT", "far end's"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   // Every help line fits an 80-column terminal.
   for (std::size_t start = 0, end; start < usage.size(); start = end + 1) {

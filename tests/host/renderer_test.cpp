@@ -5,6 +5,7 @@
 #include <curses.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/host/cp437.h"
@@ -66,6 +67,58 @@ TEST(Renderer, DrawsOnlyTheCellsThatChanged) {
   grid.ScrollUp(12, 13, 80, 0x07);
   EXPECT_EQ(r.Render(grid, sink), 3);
   for (const auto& p : sink.puts) EXPECT_TRUE(p.row == 12 || p.row == 13);
+}
+
+// A sink that scrolls its screen as asked, as curses does.
+struct ScrollingRecorder : Recorder {
+  struct Op {
+    int top, bottom, count;
+  };
+  std::vector<Op> scrolls;
+  bool Scroll(int top, int bottom, int count) override {
+    scrolls.push_back({top, bottom, count});
+    return true;
+  }
+};
+
+TEST(Renderer, AScrollingWindowIsScrolledOnTheScreenNotRedrawn) {
+  CellGrid grid(80);
+  Renderer r;
+  ScrollingRecorder sink;
+  for (int row = 1; row <= 11; ++row) {
+    grid.Locate(row, 1);
+    grid.Write("LINE " + std::to_string(row) + " OF THE RECEIVE WINDOW, LONG ENOUGH TO COUNT FOR SOMETHING");
+  }
+  r.Render(grid, sink);
+  // Three new lines: the window scrolls three times, one row each.
+  for (int i = 0; i < 3; ++i) {
+    grid.ScrollUp(1, 11, 80, 0x07);
+    grid.Locate(11, 1);
+    grid.Write("NEW " + std::to_string(i));
+  }
+  grid.ScrollUp(20, 22, 40, 0x07);  // part of the width: drawn, not scrolled
+  sink.Reset();
+  sink.scrolls.clear();
+  const int drawn = r.Render(grid, sink);
+  ASSERT_EQ(sink.scrolls.size(), 1u);
+  EXPECT_EQ(sink.scrolls[0].top, 1);
+  EXPECT_EQ(sink.scrolls[0].bottom, 11);
+  EXPECT_EQ(sink.scrolls[0].count, 3);
+  // Only the three rows that came in are drawn, not the eleven.
+  EXPECT_EQ(drawn, 3 * 80);
+  for (const auto& p : sink.puts) EXPECT_GE(p.row, 9);
+  EXPECT_EQ(grid.scrollLog()->size(), 0u);  // taken by the frame
+
+  // Without a sink that scrolls, the same change is drawn cell by cell.
+  Renderer plain;
+  Recorder other;
+  CellGrid g2(80);
+  plain.Render(g2, other);
+  g2.Locate(11, 1);
+  g2.Write("X");
+  g2.ScrollUp(1, 11, 80, 0x07);
+  other.Reset();
+  EXPECT_EQ(plain.Render(g2, other), 2);
 }
 
 TEST(Renderer, CursorAndInvalidate) {

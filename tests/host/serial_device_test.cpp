@@ -348,6 +348,7 @@ TEST(SerialDevice, ADeviceThatGoesAwayIsRetriedAndComesBack) {
   ASSERT_EQ(port->Open(":110,N,7,2,RS,CS0,DS0"), kOk);
   Program(*port, 0x04, 2504);
   EXPECT_EQ(port->TakeNotice(), "COM1: NO MODEM LINES");
+  EXPECT_EQ(port->TakeNotice(), "COM1: NO 5-BIT CODES ON THIS ADAPTER");
 
   first->CloseMaster();
   close(first->slave);

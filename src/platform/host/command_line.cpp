@@ -24,9 +24,9 @@ bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
 
 // The options, in the order --help lists them.
 constexpr OptionRow kOptions[] = {
-    {"--com1", "DEV", 1, "COM1's device, 'sim' (the default) or 'wav:FILE'",
+    {"--com1", "DEV", 1, "COM1's device, 'sim' (the default), remote or 'wav:FILE'",
      [](CommandLine& o, Values v, std::string&) { return o.com1 = v[0], true; }},
-    {"--com2", "DEV", 1, "COM2's serial device, or 'sim'",
+    {"--com2", "DEV", 1, "COM2's serial device, 'sim' or remote",
      [](CommandLine& o, Values v, std::string&) { return o.com2 = v[0], true; }},
     {"--lpt1", "PATH", 1, "device or file for LPT1: (default: file LPT1.PRN)",
      [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 0, v[0]); }},
@@ -84,6 +84,8 @@ constexpr OptionRow kOptions[] = {
          return error = "--utc-offset takes hours between -24 and 24, not '" + v[0] + "'", false;
        return o.utcOffsetHours = hours, true;
      }},
+    {"--list-ports", nullptr, 0, "this machine's serial ports and what they can do",
+     [](CommandLine& o, Values, std::string&) { return o.action = Action::kListPorts, true; }},
     {"--help", nullptr, 0, "this text",
      [](CommandLine& o, Values, std::string&) { return o.action = Action::kHelp, true; }},
     {"--version", nullptr, 0, "the version",
@@ -169,6 +171,11 @@ std::string UsageText() {
     text += "  " + l + std::string(width + 2 - l.size(), ' ') + row.help + "\n";
   }
   text +=
+      "\n"
+      "A remote port is rfc2217://HOST:PORT, a serial port shared by a terminal\n"
+      "server (ser2net) whose line the terminal sets as on a local device, or\n"
+      "tcp:HOST:PORT, a raw byte stream whose line settings are the far end's\n"
+      "business.\n"
       "\n"
       "Quit the terminal with F5 (END) and then y. The manual page veltanorisk(1)\n"
       "tells the rest.\n";

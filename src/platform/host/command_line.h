@@ -22,6 +22,7 @@ enum class Action {
   kVersion,     // print the version
   kNewStation,  // make a station folder (newStationDir, newStationCall)
   kAdif,        // write a log book as ADIF (adifLog)
+  kListPorts,   // list the machine's serial ports
 };
 
 struct CommandLine {

@@ -5,16 +5,31 @@
 #endif
 #include <curses.h>
 
+#include <algorithm>
+
 #include "platform/host/cp437.h"
 
 namespace platform::host {
 
-int Renderer::Render(const CellGrid& grid, CellSink& sink) {
+int Renderer::Render(CellGrid& grid, CellSink& sink) {
   const bool all = !valid_ || grid.width() != shown_.width();
+  bool scrolled = false;
+  if (!all && grid.scrollLog() != nullptr) {
+    for (const ScrollOp& op : *grid.scrollLog()) {
+      if (!sink.Scroll(op.top, op.bottom, op.count)) continue;
+      scrolled = true;
+      // The screen now shows the rows moved up and new rows of unknown
+      // look at the bottom: mark those so that they are drawn.
+      for (int i = 0; i < op.count; ++i) shown_.ScrollUp(op.top, op.bottom, shown_.width(), 0);
+      for (int r = std::max(op.top, op.bottom - op.count + 1); r <= op.bottom; ++r)
+        for (int c = 1; c <= shown_.width(); ++c) shown_.SetCell(r, c, Cell{0, 0xFF});
+    }
+  }
+  grid.ClearScrollLog();
   const bool cursorMoved = grid.cursorVisible() != cursorVisible_ ||
                            (grid.cursorVisible() && (grid.row() != cursorRow_ || grid.col() != cursorCol_));
   // The common case when idle: nothing at all to do.
-  if (!all && !cursorMoved && grid == shown_) return 0;
+  if (!all && !cursorMoved && !scrolled && grid == shown_) return 0;
   int drawn = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= grid.width(); ++col) {
@@ -61,6 +76,7 @@ CursesLook LookOf(std::uint8_t attr, int colours) {
 
 CursesSink::CursesSink(bool unicode)
     : unicode_(unicode), colour_(has_colors()), colours_(0) {
+  idlok(stdscr, TRUE);  // a scroll on the screen is a scroll, not a redraw
   if (colour_) {
     start_color();
     // Pair 0 is white on black whatever the terminal's own theme.
@@ -117,6 +133,16 @@ void CursesSink::Cursor(int row, int col, bool visible) {
     cursorState_ = state;
   }
   move(row - 1, col - 1);
+}
+
+bool CursesSink::Scroll(int top, int bottom, int count) {
+  // Scrolling is allowed for this call only: with it on, a cell written in
+  // the bottom-right corner would scroll the whole screen.
+  scrollok(stdscr, TRUE);
+  const bool done = setscrreg(top - 1, bottom - 1) == OK && scrl(count) == OK;
+  setscrreg(0, LINES - 1);
+  scrollok(stdscr, FALSE);
+  return done;
 }
 
 void CursesSink::Flush() { refresh(); }

@@ -20,6 +20,9 @@ class CellSink {
  public:
   virtual ~CellSink() = default;
   virtual void Put(int row, int col, Cell cell) = 0;
+  // Scroll rows top..bottom up by count lines on the screen itself; false
+  // when the sink cannot (the renderer then redraws the rows).
+  virtual bool Scroll(int /*top*/, int /*bottom*/, int /*count*/) { return false; }
   virtual void Cursor(int row, int col, bool visible) = 0;
   virtual void Flush() = 0;
 };
@@ -27,8 +30,10 @@ class CellSink {
 class Renderer {
  public:
   // Draw what changed since the last frame; returns the number of cells
-  // drawn. Nothing is flushed when nothing changed.
-  int Render(const CellGrid& grid, CellSink& sink);
+  // drawn. Nothing is flushed when nothing changed. Whole-width scrolls the
+  // grid logged since the last frame are done on the screen first (and
+  // the log cleared), so a scrolling window costs a line, not every row.
+  int Render(CellGrid& grid, CellSink& sink);
   // The host screen was lost (resize, a message over it): draw every cell
   // next time.
   void Invalidate() { valid_ = false; }
@@ -57,6 +62,7 @@ class CursesSink : public CellSink {
   // unicode: the locale can show the Unicode glyphs.
   explicit CursesSink(bool unicode);
   void Put(int row, int col, Cell cell) override;
+  bool Scroll(int top, int bottom, int count) override;
   void Cursor(int row, int col, bool visible) override;
   void Flush() override;
 

@@ -135,6 +135,10 @@ void DevicePort::ApplyLine() {
   asked_ = s;
   const int e = ApplyLineSettings(fd_, DeviceFraming(s));
   if (DeviceGone(e)) return Lost();
+  // Never a silent wrong line: say what the device did not take of what
+  // the terminal programmed (the channel's opening framing is not its own).
+  if (IsOpen())
+    if (const std::string n = lineCheck_.CheckDevice(name(), fd_, s); !n.empty()) Notice(n);
   if (s.breakOn != breakOn_) {
     breakOn_ = s.breakOn;
     ioctl(fd_, breakOn_ ? TIOCSBRK : TIOCCBRK);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/line_check.h"
 #include "platform/host/termios_map.h"
 #include "platform/host/uart_port.h"
 
@@ -79,6 +80,7 @@ class DevicePort final : public UartPort {
   std::uint64_t overruns_ = 0;
   MarkedInput marks_;
   bool breakOn_ = false;
+  LineChecker lineCheck_;
   std::int64_t drainSeenUs_ = -1;  // first time the output queue was seen empty
   std::int64_t nextRetryUs_ = -1;
 };

@@ -1,0 +1,242 @@
+// Remote ports against ser2net on 127.0.0.1 with a pseudo-terminal behind
+// it: the channel as the terminal drives it, through the UART registers.
+#include "platform/host/remote_port.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/platform.h"
+#include "ser2net_harness.h"
+
+namespace rtty::testing {
+namespace {
+
+using namespace platform::host;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint16_t kCom1 = 0x3F8;
+constexpr const char* kNoHandshake = ":110,N,7,2,RS,CS0,DS0";
+
+TEST(RemoteAddress, Forms) {
+  struct Case {
+    const char* text;
+    bool ok;
+    bool telnet;
+    const char* host;
+    const char* port;
+  };
+  const Case cases[] = {
+      {"rfc2217://radio.example:2217", true, true, "radio.example", "2217"},
+      {"tcp:10.0.0.7:4001", true, false, "10.0.0.7", "4001"},
+      {"rfc2217://[::1]:7000", true, true, "::1", "7000"},
+      {"tcp:localhost:telnet", true, false, "localhost", "telnet"},
+      {"rfc2217://radio.example", false, true, "", ""},
+      {"tcp::4001", false, false, "", ""},
+      {"rfc2217://[::1]7000", false, true, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RemoteAddress a;
+    std::string error;
+    EXPECT_EQ(ParseRemoteAddress(c.text, a, error), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(a.telnet, c.telnet);
+      EXPECT_EQ(a.host, c.host);
+      EXPECT_EQ(a.port, c.port);
+    } else {
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    }
+  }
+  RemoteAddress a;
+  std::string error;
+  EXPECT_FALSE(ParseRemoteAddress("/dev/ttyUSB0", a, error));
+  EXPECT_EQ(error, "") << "a device path is not a remote port at all";
+}
+
+TEST(RemotePort, NothingListeningOrNoSuchHostIsAStartUpError) {
+  std::string error;
+  const std::string refused = "rfc2217://127.0.0.1:" + std::to_string(Ser2Net::FreePort());
+  EXPECT_EQ(RemotePort::Connect(refused, kCom1, error), nullptr);
+  EXPECT_NE(error.find("127.0.0.1"), std::string::npos) << error;
+  EXPECT_NE(error.find("refused"), std::string::npos) << error;
+  EXPECT_EQ(RemotePort::Connect("tcp:no-such-host.invalid:4001", kCom1, error), nullptr);
+  EXPECT_NE(error.find("unknown host no-such-host.invalid"), std::string::npos) << error;
+}
+
+// The terminal's side: a port, its registers, and the host's wait.
+struct Terminal {
+  std::unique_ptr<RemotePort> port;
+  std::vector<std::string> notices;
+  bool dropped = false;
+
+  explicit Terminal(const std::string& address) {
+    std::string error;
+    port = RemotePort::Connect(address, kCom1, error);
+    EXPECT_NE(port, nullptr) << error;
+    if (port) {
+      EXPECT_EQ(port->Open(kNoHandshake), platform::kOk);
+    }
+  }
+  // The line control value and divisor, as the terminal programs them.
+  void Program(std::uint8_t lcr, std::uint16_t divisor) {
+    port->PortOut(kCom1 + 3, static_cast<std::uint8_t>(lcr | 0x80));
+    port->PortOut(kCom1 + 0, static_cast<std::uint8_t>(divisor & 0xFF));
+    port->PortOut(kCom1 + 1, static_cast<std::uint8_t>(divisor >> 8));
+    port->PortOut(kCom1 + 3, lcr);
+  }
+  void Keying(std::uint8_t pattern) { port->PortOut(kCom1 + 4, static_cast<std::uint8_t>(0x08 | pattern)); }
+  // One wake-up of the host: poll on what the port wants, then service.
+  void Wake(int maxMs = 20) {
+    std::vector<pollfd> fds;
+    port->AddPollFds(fds);
+    int timeout = maxMs;
+    if (const std::int64_t due = port->NextDeadlineUs(); due >= 0)
+      timeout = static_cast<int>(std::clamp<std::int64_t>((due - MonotonicUs() + 999) / 1000, 0, maxMs));
+    poll(fds.data(), fds.size(), timeout);
+    port->Service(fds.data(), fds.size());
+    for (std::string n; !(n = port->TakeNotice()).empty();) notices.push_back(n);
+    dropped = port->TakeLineDropped() || dropped;
+  }
+  template <typename Done>
+  bool WakeUntil(Done done) {
+    const auto until = Clock::now() + Ser2Net::kPatience;
+    while (!done() && Clock::now() < until) Wake();
+    return done();
+  }
+  bool Noticed(const std::string& text) const {
+    return std::find(notices.begin(), notices.end(), text) != notices.end();
+  }
+  bool TransmitterIdle() { return (port->PortIn(kCom1 + 5) & 0x60) == 0x60; }
+  void Send(const std::string& text) {
+    for (const char c : text) {
+      ASSERT_TRUE(WakeUntil([&] { return (port->PortIn(kCom1 + 5) & 0x20) != 0; }));
+      ASSERT_EQ(port->Write(static_cast<std::uint8_t>(c)), platform::kOk);
+    }
+  }
+  std::string Received() {
+    std::string got;
+    std::uint8_t b;
+    while (port->Waiting() > 0 && port->Read(b) == platform::kOk) got += static_cast<char>(b);
+    return got;
+  }
+};
+
+struct RemotePortRfc2217 : ::testing::Test {
+  Ser2Net server{Ser2Net::kRfc2217};
+  void SetUp() override {
+    if (!server.Start()) GTEST_SKIP() << "ser2net cannot be run here:\n" << server.Log();
+  }
+};
+
+TEST_F(RemotePortRfc2217, ProgrammedLineReachesTheDevice) {
+  Terminal t(server.Address());
+  ASSERT_NE(t.port, nullptr);
+  t.Program(0x04, 2504);  // Baudot: 5 bits, 1.5 stop bits, 46 baud
+  // ser2net has no 1.5 stop bits: 2 are asked instead, and that is said.
+  ASSERT_TRUE(t.WakeUntil([&] { return t.Noticed("COM1: RUNS 2 STOP BITS, NOT 1.5"); }));
+  ASSERT_TRUE(t.WakeUntil([&] { return server.Settings().outputSpeed == 46; }));
+  EXPECT_TRUE(t.WakeUntil([&] { return (server.Settings().cflag & kCstopb) != 0; }));
+  t.Program(0x03, 96);  // 8 bits, 1 stop bit, 1200 baud
+  ASSERT_TRUE(t.WakeUntil([&] { return server.Settings().outputSpeed == 1200; }));
+  EXPECT_EQ(server.Settings().cflag & kCstopb, 0u);
+  EXPECT_EQ(std::count(t.notices.begin(), t.notices.end(), "COM1: RUNS 2 STOP BITS, NOT 1.5"), 1);
+}
+
+TEST_F(RemotePortRfc2217, BytesBothWaysPacedByTheUart) {
+  Terminal t(server.Address());
+  ASSERT_NE(t.port, nullptr);
+  t.Program(0x03, 12);  // 9600 baud, 8 bits
+  std::string text = "RYRY \xFF\x7F\r\n";
+  text += '\xFF';
+  t.Send(text);
+  EXPECT_EQ(server.Receive(text.size(), [&] { t.Wake(1); }), text);
+  const std::string incoming = "CQ \xFF\xFF DE";
+  server.Send(incoming);
+  std::string got;
+  EXPECT_TRUE(t.WakeUntil([&] { return (got += t.Received()).size() >= incoming.size(); }));
+  EXPECT_EQ(got, incoming);
+}
+
+TEST_F(RemotePortRfc2217, UnsentTextStaysQueuedAndUnkeyWaitsForTheLine) {
+  Terminal t(server.Address());
+  ASSERT_NE(t.port, nullptr);
+  t.Program(0x04, 2504);  // about 0.16 s a character
+  t.Keying(0x03);
+  for (const char c : std::string("RYRYRY")) ASSERT_EQ(t.port->Write(static_cast<std::uint8_t>(c)), platform::kOk);
+  // Handed to the line one at a time: most of it is still ours.
+  EXPECT_GT(t.port->Queued(), 3u);
+  EXPECT_FALSE(t.TransmitterIdle());
+  // Sent in full only as the line runs; then idle once the last one's
+  // character time has passed.
+  ASSERT_TRUE(t.WakeUntil([&] { return t.port->Queued() == 0; }));
+  EXPECT_FALSE(t.TransmitterIdle()) << "the last character has its line time still to run";
+  const std::string got = server.Receive(6, [&] { t.Wake(1); });
+  EXPECT_EQ(got.size(), 6u);
+  ASSERT_TRUE(t.WakeUntil([&] { return t.TransmitterIdle(); }));
+}
+
+TEST_F(RemotePortRfc2217, DroppedConnectionIsSaidUnkeysAndComesBack) {
+  Terminal t(server.Address());
+  ASSERT_NE(t.port, nullptr);
+  t.Program(0x03, 12);
+  t.Keying(0x03);
+  t.Send("A");
+  EXPECT_EQ(server.Receive(1, [&] { t.Wake(1); }), "A");
+
+  server.Stop();
+  ASSERT_TRUE(t.WakeUntil([&] { return t.Noticed("COM1: CONNECTION LOST"); }));
+  EXPECT_TRUE(t.dropped);
+  EXPECT_EQ(t.port->PortIn(kCom1 + 4) & 0x03, 0) << "the transmitter counts as unkeyed";
+  // Writing meanwhile neither waits nor fails.
+  t.Send("lost");
+  EXPECT_FALSE(t.port->Connected());
+
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(t.WakeUntil([&] { return t.Noticed("COM1: CONNECTION BACK"); }));
+  EXPECT_EQ(std::count(t.notices.begin(), t.notices.end(), "COM1: CONNECTION LOST"), 1);
+  t.Send("B\xFF");
+  EXPECT_EQ(server.Receive(2, [&] { t.Wake(1); }), "B\xFF");
+  ASSERT_TRUE(t.WakeUntil([&] { return server.Settings().outputSpeed == 9600; }));
+}
+
+// The pseudo-terminal behind the server has no CTS or DSR, and the server
+// says so: with handshake on, nothing goes, and the wait ends in the
+// channel's time-out as on a local port.
+TEST_F(RemotePortRfc2217, HandshakeWaitsForTheServersCtsAndDsr) {
+  std::string error;
+  auto port = RemotePort::Connect(server.Address(), kCom1, error);
+  ASSERT_NE(port, nullptr) << error;
+  ASSERT_EQ(port->Open(":110,N,7,2"), platform::kOk);
+  const auto until = Clock::now() + Ser2Net::kPatience;
+  while ((port->PortIn(kCom1 + 6) & 0x30) != 0 && Clock::now() < until) port->Service();
+  ASSERT_EQ(port->PortIn(kCom1 + 6) & 0x30, 0) << "no modem state from the server";
+  ASSERT_EQ(port->Write('X'), platform::kOk);
+  int result = platform::kOk;
+  while (result == platform::kOk && Clock::now() < until) {
+    port->Service();
+    usleep(10000);
+    result = port->Write('Y');
+  }
+  EXPECT_EQ(result, platform::kErrDeviceTimeout);
+  char c;
+  EXPECT_LE(read(server.master(), &c, 1), 0) << "nothing reached the line";
+}
+
+TEST(RemotePortTcp, RawBytesBothWays) {
+  Ser2Net server(Ser2Net::kRaw);
+  if (!server.Start()) GTEST_SKIP() << "ser2net cannot be run here:\n" << server.Log();
+  Terminal t(server.Address());
+  ASSERT_NE(t.port, nullptr);
+  t.Program(0x03, 12);
+  const std::string text = "\xFF\xFF\xFA\r\0x";
+  t.Send(std::string(text.data(), 6));
+  EXPECT_EQ(server.Receive(6, [&] { t.Wake(1); }), std::string(text.data(), 6));
+  server.Send("\xFF\xF0ok");
+  std::string got;
+  EXPECT_TRUE(t.WakeUntil([&] { return (got += t.Received()).size() >= 4; }));
+  EXPECT_EQ(got, "\xFF\xF0ok");
+}
+
+}  // namespace
+}  // namespace rtty::testing
