@@ -190,6 +190,9 @@ TEST(AudioPort, SentTextDecodesBackFromTheTransmitAudio) {
   }, 10);
   ASSERT_EQ(next, text.size());
   ASSERT_TRUE(port->PortIn(kCom1 + kRegLsr) & 0x40) << "never drained";
+  // Keyed a moment longer: idle mark after the last character.
+  const std::int64_t tailEnd = MonotonicUs() + 300000;
+  RunUntil(*port, [&] { return MonotonicUs() >= tailEnd; }, 1);
   port->PortOut(kCom1 + kRegMcr, 0x00);  // unkeyed once the last stop bit has gone
   EXPECT_FALSE(port->Keyed());
   port.reset();
@@ -208,8 +211,6 @@ TEST(AudioPort, SentTextDecodesBackFromTheTransmitAudio) {
   config.framing = kEightN1;
   modem::Demodulator demod(config);
   std::vector<modem::ReceivedByte> bytes;
-  demod.Process(samples, bytes);
-  samples.assign(static_cast<std::size_t>(info.samplerate / 2), 0.0f);  // flush the demodulator
   demod.Process(samples, bytes);
   std::string got;
   for (const auto& b : bytes) got.push_back(static_cast<char>(b.byte));

@@ -24,7 +24,7 @@ bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
 
 // The options, in the order --help lists them.
 constexpr OptionRow kOptions[] = {
-    {"--com1", "DEV", 1, "COM1's device, 'sim' (the default), remote or 'wav:FILE'",
+    {"--com1", "DEV", 1, "COM1's device, 'sim' (default), remote or 'wav:FILE'",
      [](CommandLine& o, Values v, std::string&) { return o.com1 = v[0], true; }},
     {"--com2", "DEV", 1, "COM2's serial device, 'sim' or remote",
      [](CommandLine& o, Values v, std::string&) { return o.com2 = v[0], true; }},
