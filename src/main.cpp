@@ -34,11 +34,12 @@ namespace {
 constexpr const char* kVersion = "veltanorisk 1.2G";
 
 // Opens the channel's device; null after a message when it cannot.
-bool OpenChannel(const std::string& device, std::uint16_t base, const char* name, const std::string& play,
+bool OpenChannel(const std::string& device, std::uint16_t base, const char* name,
+                 const platform::host::PortOptions& options,
                  std::unique_ptr<platform::host::SerialPort>& port) {
   if (device.empty()) return true;
   std::string error;
-  port = platform::host::OpenSerialPort(device, base, play, error);
+  port = platform::host::OpenSerialPort(device, base, options, error);
   if (port) return true;
   if (device == "sim") {
     std::fprintf(stderr, "veltanorisk: cannot start the simulated line of %s: %s\n", name, error.c_str());
@@ -121,8 +122,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::unique_ptr<platform::host::SerialPort> com1, com2;
-  if (!OpenChannel(o.com1, platform::host::kCom1Base, "COM1", o.play, com1)) return 1;
-  if (!OpenChannel(o.com2, platform::host::kCom2Base, "COM2", o.play, com2)) return 1;
+  o.port.playFile = o.play;
+  if (!OpenChannel(o.com1, platform::host::kCom1Base, "COM1", o.port, com1)) return 1;
+  if (!OpenChannel(o.com2, platform::host::kCom2Base, "COM2", o.port, com2)) return 1;
 
   int rows = 0, cols = 0;
   const bool sized = platform::host::TerminalSize(rows, cols);

@@ -24,7 +24,7 @@ bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
 
 // The options, in the order --help lists them.
 constexpr OptionRow kOptions[] = {
-    {"--com1", "DEV", 1, "COM1's serial device, 'sim' (the default) or remote",
+    {"--com1", "DEV", 1, "COM1's device, 'sim' (default), remote or 'wav:FILE'",
      [](CommandLine& o, Values v, std::string&) { return o.com1 = v[0], true; }},
     {"--com2", "DEV", 1, "COM2's serial device, 'sim' or remote",
      [](CommandLine& o, Values v, std::string&) { return o.com2 = v[0], true; }},
@@ -41,6 +41,24 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--play", "FILE", 1, "received traffic for the simulated line to play",
      [](CommandLine& o, Values v, std::string&) { return o.play = v[0], true; }},
+    {"--tx-audio", "FILE", 1, "also write the audio a sound line sends to FILE (WAV)",
+     [](CommandLine& o, Values v, std::string&) { return o.port.txAudio = v[0], true; }},
+    {"--mark", "HZ", 1, "mark tone of a sound line, 300 to 3000 Hz (2125)",
+     [](CommandLine& o, Values v, std::string& error) {
+       char* end = nullptr;
+       const long hz = std::strtol(v[0].c_str(), &end, 10);
+       if (end == v[0].c_str() || *end != '\0' || hz < 300 || hz > 3000)
+         return error = "--mark takes a tone from 300 to 3000 Hz, not '" + v[0] + "'", false;
+       return o.port.markHz = static_cast<double>(hz), true;
+     }},
+    {"--shift", "HZ", 1, "shift of a sound line: 170 (default), 200, 425, 850",
+     [](CommandLine& o, Values v, std::string& error) {
+       if (v[0] != "170" && v[0] != "200" && v[0] != "425" && v[0] != "850")
+         return error = "--shift takes 170, 200, 425 or 850, not '" + v[0] + "'", false;
+       return o.port.shiftHz = std::strtod(v[0].c_str(), nullptr), true;
+     }},
+    {"--reverse", nullptr, 0, "a sound line's space tone below its mark tone",
+     [](CommandLine& o, Values, std::string&) { return o.port.reversed = true, true; }},
     {"--tx-timeout", "MINUTES", 1, "unkey after MINUTES keyed and quiet (0: never)",
      [](CommandLine& o, Values v, std::string& error) {
        char* end = nullptr;

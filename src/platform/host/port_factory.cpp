@@ -1,14 +1,20 @@
 // Which kind of line a channel's name on the command line stands for.
-#include "platform/host/serial_port.h"
-
+#include "platform/host/audio_port.h"
 #include "platform/host/remote_port.h"
+#include "platform/host/serial_port.h"
 
 namespace platform::host {
 
-std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint16_t base, const std::string& playFile,
+std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint16_t base, const PortOptions& options,
                                            std::string& error) {
-  if (device == "sim") return OpenSimPort(base, playFile, error);
+  if (device == "sim") return OpenSimPort(base, options.playFile, error);
   if (device.rfind("rfc2217://", 0) == 0 || device.rfind("tcp:", 0) == 0) return RemotePort::Connect(device, base, error);
+  if (device.rfind("wav:", 0) == 0) {
+    AudioOptions audio;
+    audio.txAudio = options.txAudio;
+    audio.tones = {options.markHz, options.shiftHz, options.reversed};
+    return AudioPort::OpenRecording(device.substr(4), base, audio, error);
+  }
   return OpenDevicePort(device, base, error);
 }
 

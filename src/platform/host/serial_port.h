@@ -70,10 +70,19 @@ class SerialPort {
   virtual bool TakeLineDropped() { return false; }
 };
 
+// What a channel's line is opened with besides its name.
+struct PortOptions {
+  std::string playFile;  // the simulated line plays it into the channel
+  std::string txAudio;   // a sound line writes everything it sends here too
+  double markHz = 2125;  // a sound line's tones
+  double shiftHz = 170;
+  bool reversed = false;
+};
+
 // Open a channel's line by its name on the command line: "sim" (the
-// simulated line; playFile, if not empty, is played into it) or a device
-// path. Null with a reason in error.
-std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint16_t base, const std::string& playFile,
+// simulated line), "wav:FILE" (a recording decoded as if off the air),
+// or a device path. Null with a reason in error.
+std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint16_t base, const PortOptions& options,
                                            std::string& error);
 
 // Open and claim a device for a channel; null with a reason in error.

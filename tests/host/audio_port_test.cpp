@@ -1,0 +1,225 @@
+// The sound line on recordings: what the modulator made comes out of the
+// port byte for byte, whatever the recording's rate, channels or offset;
+// what the port sends decodes back from its transmit audio file.
+#include "platform/host/audio_port.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "modem/demodulator.h"
+#include "modem/modulator.h"
+#include "platform/host/monotonic.h"
+
+namespace platform::host {
+namespace {
+
+constexpr std::uint16_t kCom1 = 0x3F8;
+constexpr double kBaud = 110;
+const modem::Framing kEightN1{8, modem::Parity::None, 2};
+
+std::string TempPath(const std::string& name) {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/audio_port_test.XXXXXX";
+    return std::string(mkdtemp(tmpl));
+  }();
+  return dir + "/" + name;
+}
+
+struct Recording {
+  int rate = 48000;
+  int channels = 1;
+  float dc = 0;        // offset added to every sample
+  float gain = 1;      // above 2 the 0.5 tone clips
+  double leadS = 0.3;  // idle mark before and after the text
+};
+
+// The text keyed at 110 baud 8N1 into a 16-bit WAV file.
+void WriteRecording(const std::string& path, const std::string& text, const Recording& r) {
+  modem::ModulatorConfig config;
+  config.sampleRate = r.rate;
+  config.baud = kBaud;
+  modem::Modulator mod(config);
+  std::vector<float> lead(static_cast<std::size_t>(r.leadS * r.rate));
+  std::vector<float> samples;
+  mod.Generate(lead);
+  samples.insert(samples.end(), lead.begin(), lead.end());
+  for (char c : text) mod.SendByte(static_cast<std::uint8_t>(c), kEightN1);
+  std::vector<float> block(256);
+  while (!mod.Idle()) {
+    mod.Generate(block);
+    samples.insert(samples.end(), block.begin(), block.end());
+  }
+  mod.Generate(lead);
+  samples.insert(samples.end(), lead.begin(), lead.end());
+
+  SF_INFO info{};
+  info.samplerate = r.rate;
+  info.channels = r.channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  std::vector<float> frames;
+  for (float s : samples)
+    for (int c = 0; c < r.channels; ++c) frames.push_back(std::clamp(s * r.gain + r.dc, -1.0f, 1.0f));
+  sf_writef_float(f, frames.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(f);
+}
+
+// Services the port at its deadlines until done() or seconds pass.
+template <typename Done>
+void RunUntil(AudioPort& port, Done done, double seconds) {
+  const std::int64_t end = MonotonicUs() + static_cast<std::int64_t>(seconds * 1e6);
+  while (!done() && MonotonicUs() < end) {
+    std::vector<pollfd> fds;
+    port.AddPollFds(fds);
+    const std::int64_t deadline = port.NextDeadlineUs();
+    ASSERT_GE(deadline, 0) << "nothing to wait for";
+    const std::int64_t waitUs = std::max<std::int64_t>(deadline - MonotonicUs(), 0);
+    poll(fds.data(), fds.size(), static_cast<int>((waitUs + 999) / 1000));
+    port.Service(fds.data(), fds.size());
+  }
+}
+
+std::string ReadAll(AudioPort& port, std::vector<int>* errors = nullptr) {
+  std::string got;
+  std::uint8_t b = 0;
+  while (port.Waiting() > 0) {
+    const int e = port.Read(b);
+    if (e == kOk) got.push_back(static_cast<char>(b));
+    else if (errors) errors->push_back(e);
+  }
+  return got;
+}
+
+TEST(AudioPort, RecordingDecodesToTheByteWhateverItsForm) {
+  const std::string text = "CQ DE LA1TEST K\r\n";
+  struct Case {
+    const char* name;
+    Recording r;
+  } cases[] = {
+      {"48 kHz mono", {}},
+      {"11025 Hz stereo with an offset", {11025, 2, 0.3f, 1, 0.3}},
+      {"8 kHz clipped", {8000, 1, 0, 4, 0.3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath("rx.wav");
+    WriteRecording(path, text, c.r);
+    std::string error;
+    auto port = AudioPort::OpenRecording(path, kCom1, {}, error);
+    ASSERT_TRUE(port) << error;
+    ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
+    std::string got;
+    RunUntil(*port, [&] { got += ReadAll(*port); return port->RecordingDone(); }, 10);
+    got += ReadAll(*port);
+    EXPECT_EQ(got, text);
+    EXPECT_TRUE(port->RecordingDone()) << "not played in real time";
+    port->Close();
+  }
+}
+
+TEST(AudioPort, NoiseNeverHangsAndSilenceGivesNothing) {
+  const std::string path = TempPath("quiet.wav");
+  WriteRecording(path, "", {48000, 1, 0, 0, 1.0});  // silence
+  std::string error;
+  auto port = AudioPort::OpenRecording(path, kCom1, {}, error);
+  ASSERT_TRUE(port) << error;
+  ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
+  port->PortOut(kCom1 + kRegMcr, 0x00);  // not keyed
+  std::vector<int> errors;
+  std::string got;
+  RunUntil(*port, [&] { got += ReadAll(*port, &errors); return port->RecordingDone(); }, 5);
+  EXPECT_EQ(got, "");
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(port->TuningIndicator(), "----");
+  EXPECT_EQ(port->NextDeadlineUs(), -1) << "a finished recording and no transmitter want no wake-ups";
+}
+
+TEST(AudioPort, BadRecordingsAreRefusedWithTheReason) {
+  std::string error;
+  EXPECT_FALSE(AudioPort::OpenRecording(TempPath("missing.wav"), kCom1, {}, error));
+  EXPECT_NE(error.find("missing.wav"), std::string::npos) << error;
+
+  const std::string slow = TempPath("slow.wav");
+  WriteRecording(slow, "RY", {4000, 1, 0, 1, 0.1});
+  error.clear();
+  EXPECT_FALSE(AudioPort::OpenRecording(slow, kCom1, {}, error));
+  EXPECT_NE(error.find("4000"), std::string::npos) << error;
+
+  const std::string text = TempPath("text.wav");
+  FILE* f = std::fopen(text.c_str(), "w");
+  std::fputs("not a sound file\n", f);
+  std::fclose(f);
+  error.clear();
+  EXPECT_FALSE(AudioPort::OpenRecording(text, kCom1, {}, error));
+  EXPECT_NE(error.find("text.wav"), std::string::npos) << error;
+}
+
+TEST(AudioPort, SentTextDecodesBackFromTheTransmitAudio) {
+  const std::string silence = TempPath("silence.wav");
+  WriteRecording(silence, "", {48000, 1, 0, 0, 0.2});
+  const std::string out = TempPath("out.wav");
+  AudioOptions options;
+  options.txAudio = out;
+  options.tones = {1275, 200, true};  // space below mark, another pair
+  std::string error;
+  auto port = AudioPort::OpenRecording(silence, kCom1, options, error);
+  ASSERT_TRUE(port) << error;
+  ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
+  port->PortOut(kCom1 + kRegMcr, 0x00);
+  port->PortOut(kCom1 + kRegMcr, 0x03);  // keyed
+  ASSERT_TRUE(port->Keyed());
+  // A moment of mark tone first, for the far receiver to lock on.
+  const std::int64_t leadEnd = MonotonicUs() + 300000;
+  RunUntil(*port, [&] { return MonotonicUs() >= leadEnd; }, 1);
+  const std::string text = "RYRY THE QUICK BROWN FOX 0123456789\r\n";
+  std::size_t next = 0;
+  // Written as the terminal writes: while the holding register is empty.
+  RunUntil(*port, [&] {
+    while (next < text.size() && (port->PortIn(kCom1 + kRegLsr) & 0x20))
+      EXPECT_EQ(port->Write(static_cast<std::uint8_t>(text[next++])), kOk);
+    return next == text.size() && (port->PortIn(kCom1 + kRegLsr) & 0x40);
+  }, 10);
+  ASSERT_EQ(next, text.size());
+  ASSERT_TRUE(port->PortIn(kCom1 + kRegLsr) & 0x40) << "never drained";
+  // Keyed a moment longer: idle mark after the last character.
+  const std::int64_t tailEnd = MonotonicUs() + 300000;
+  RunUntil(*port, [&] { return MonotonicUs() >= tailEnd; }, 1);
+  port->PortOut(kCom1 + kRegMcr, 0x00);  // unkeyed once the last stop bit has gone
+  EXPECT_FALSE(port->Keyed());
+  port.reset();
+
+  SF_INFO info{};
+  SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  std::vector<float> samples(static_cast<std::size_t>(info.frames));
+  sf_readf_float(f, samples.data(), info.frames);
+  sf_close(f);
+  EXPECT_EQ(info.channels, 1);
+  modem::DemodulatorConfig config;
+  config.sampleRate = info.samplerate;
+  config.baud = kBaud;
+  config.tones = options.tones;
+  config.framing = kEightN1;
+  modem::Demodulator demod(config);
+  std::vector<modem::ReceivedByte> bytes;
+  demod.Process(samples, bytes);
+  std::string got;
+  for (const auto& b : bytes) got.push_back(static_cast<char>(b.byte));
+  EXPECT_EQ(got, text);
+  // The stop bit of the last character is in the file, and not much idle
+  // after it: the line drained when the audio did.
+  const double seconds = static_cast<double>(info.frames) / info.samplerate;
+  EXPECT_GT(seconds, static_cast<double>(text.size()) * 10 / kBaud);
+}
+
+}  // namespace
+}  // namespace platform::host
