@@ -203,6 +203,7 @@ TEST(KeyingLines, EveryWayOutWhileKeyedLeavesTheTransmitterUnkeyed) {
     f.io.WriteFile("PARMS.RTY", "TIME=UTC\r\nRTS=10\r\nDTR=1\r\n");
     enum { Idle, Keyed, Ending, Restarted } stage = Idle;
     int afterRestart = -1;
+    bool answered = false;
     f.io.onIdle = [&] {
       if (stage == Idle && f.t.passCounter > 0) {
         f.io.PressFunctionKey(2);
@@ -230,6 +231,10 @@ TEST(KeyingLines, EveryWayOutWhileKeyedLeavesTheTransmitterUnkeyed) {
             f.io.PressFunctionKey(5);
             break;
         }
+      } else if (stage == Ending && way == Way::FullRestart && !answered &&
+                 f.Row(1).rfind("ENTER THE NAME OF THE FILE", 0) == 0) {
+        f.io.TypeKeys("PARMS.RTY\r");  // a full restart asks for the parameter file again
+        answered = true;
       } else if (stage == Ending && (way == Way::SoftRestart || way == Way::FullRestart) && f.t.passCounter > 0 &&
                  f.t.buffer.Empty()) {
         afterRestart = f.io.uart(1).mcr & 0x03;
@@ -239,7 +244,7 @@ TEST(KeyingLines, EveryWayOutWhileKeyedLeavesTheTransmitterUnkeyed) {
         f.io.TypeKeys("y");
       }
     };
-    const ProgramEnd end = RunTerminal(f.t, way == Way::FullRestart ? " PARMS" : "");
+    const ProgramEnd end = RunTerminal(f.t, way == Way::FullRestart ? " PARMS.RTY" : "");
     if (way == Way::SoftRestart || way == Way::FullRestart) {
       EXPECT_EQ(stage, Restarted);
       EXPECT_EQ(afterRestart, 0x02);  // the receive pattern: RTS alone
