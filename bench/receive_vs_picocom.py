@@ -167,6 +167,8 @@ def strace_count(pid, seconds, during):
     proc.terminate()
     proc.wait()
     total = 0
+    if os.environ.get("SHOW_STRACE"):
+        print(open(out).read())
     with open(out) as f:
         for line in f:
             parts = line.split()

@@ -151,7 +151,9 @@ std::int64_t UartPort::NextDeadlineUs() {
       until(now + kRecheckUs);
     else
       until(uart_.HoldingEmptyAt());
-  } else if (!LineDrained(now) && now < uart_.ShiftEmptyAt() + kBlockedUs) {
+  } else if (now < uart_.ShiftEmptyAt() + kBlockedUs && !LineDrained(now)) {
+    // (Asking the line is a system call for a device: only just after
+    // something was sent.)
     // Draining: an unkey waits for this moment.
     until(std::max(uart_.ShiftEmptyAt(), now + kRecheckUs));
   }
