@@ -38,8 +38,6 @@ inline constexpr int kErrDiskNotReady = 71;
 inline constexpr int kErrPathAccess = 75;
 inline constexpr int kErrPathNotFound = 76;
 
-// The standard text of an error number, for the fatal-stop report.
-std::string ErrorText(int error);
 
 // One keystroke: nothing, an ordinary character byte, or an extended key
 // (the PC scan code of an Alt combination, a cursor key, ...).

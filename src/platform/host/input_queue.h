@@ -27,6 +27,9 @@ class InputQueue {
     entries_.push_back({byte, error});
   }
   int Waiting() const { return static_cast<int>(entries_.size()) + (overflowed_ ? 1 : 0); }
+  // Entries that still fit: a device is read no further than this, so that
+  // a burst waits in the kernel's buffer rather than overflowing here.
+  std::size_t Room() const { return entries_.size() >= kCapacity ? 0 : kCapacity - entries_.size(); }
   // The oldest entry: kOk with its byte, its line error (the byte is gone),
   // kErrCommOverflow once after an overflow, kErrInputPastEnd when empty.
   int Read(std::uint8_t& byte) {

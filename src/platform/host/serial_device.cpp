@@ -254,13 +254,17 @@ void DevicePort::Drain() {
   bool got = false;
   std::uint8_t buffer[4096];
   for (;;) {
-    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    // While the channel is open, no more than the queue can take: the rest
+    // stays in the kernel's buffer until the terminal has caught up.
+    const std::size_t want = IsOpen() ? std::min(sizeof buffer, queue_.Room()) : sizeof buffer;
+    if (want == 0) break;
+    const ssize_t n = read(fd_, buffer, want);
     if (n > 0) {
       got = true;
       // Bytes are drained even while the channel is shut, and dropped.
       if (IsOpen())
         for (ssize_t i = 0; i < n; ++i) marks_.Feed(buffer[i], queue_);
-      if (n < static_cast<ssize_t>(sizeof buffer)) break;
+      if (n < static_cast<ssize_t>(want)) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
