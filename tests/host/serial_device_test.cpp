@@ -246,28 +246,47 @@ TEST(SerialDevice, BytesFromTheFarEndAreRead) {
   EXPECT_TRUE(ServiceUntil(*port, [&] { return (port->PortIn(kCom1 + kRegLsr) & 0x01) != 0; }));
 }
 
-TEST(SerialDevice, InputQueueOverflowIsReportedOnce) {
+TEST(SerialDevice, MoreThanTheQueueHoldsWaitsInTheKernelAndNothingIsLost) {
   Pty pty;
   std::string error;
   auto port = OpenDevicePort(pty.path, kCom1, error);
   ASSERT_TRUE(port) << error;
   ASSERT_EQ(port->Open(":110,N,7,2,RS,CS0,DS0"), kOk);
-  // More than the queue holds, while nobody reads the queue.
-  const std::string chunk(500, 'Y');
+  // More than the queue holds, while nobody reads the queue: it fills to
+  // the brim and the rest stays with the kernel.
+  std::string sent;
   for (int i = 0; i < 10; ++i) {
+    std::string chunk;
+    for (int j = 0; j < 500; ++j) chunk.push_back(static_cast<char>('A' + (i * 500 + j) % 26));
     pty.Send(chunk);
-    port->Service();
+    sent += chunk;
     ServiceUntil(*port, [&] {
-      port->Service();
-      return port->Waiting() >= static_cast<int>(std::min<std::size_t>((i + 1) * 500, InputQueue::kCapacity));
+      return port->Waiting() >= static_cast<int>(std::min<std::size_t>(sent.size(), InputQueue::kCapacity));
     });
   }
+  EXPECT_EQ(port->Waiting(), static_cast<int>(InputQueue::kCapacity));
+  // Reading makes room, and the rest comes in order.
+  std::string got;
+  ServiceUntil(*port, [&] {
+    std::uint8_t b = 0;
+    while (port->Waiting() > 0) {
+      EXPECT_EQ(port->Read(b), kOk);
+      got.push_back(static_cast<char>(b));
+    }
+    return got.size() >= sent.size();
+  });
+  EXPECT_EQ(got, sent);
+
+  // The queue itself still reports an overflow once, should anything put
+  // more into it than it holds.
+  InputQueue queue;
+  for (std::size_t i = 0; i < InputQueue::kCapacity + 3; ++i) queue.Put('Z');
   std::uint8_t b = 0;
-  EXPECT_EQ(port->Read(b), kErrCommOverflow);
+  EXPECT_EQ(queue.Read(b), kErrCommOverflow);
   int ok = 0;
-  while (port->Read(b) == kOk) ++ok;
+  while (queue.Read(b) == kOk) ++ok;
   EXPECT_EQ(ok, static_cast<int>(InputQueue::kCapacity));
-  EXPECT_EQ(port->Read(b), kErrInputPastEnd);
+  EXPECT_EQ(queue.Read(b), kErrInputPastEnd);
 }
 
 TEST(SerialDevice, ASecondOpenOfTheSameDeviceIsRefused) {
