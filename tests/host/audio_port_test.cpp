@@ -148,8 +148,15 @@ TEST(AudioPort, BadRecordingsAreRefusedWithTheReason) {
   EXPECT_FALSE(AudioPort::OpenRecording(TempPath("missing.wav"), kCom1, {}, error));
   EXPECT_NE(error.find("missing.wav"), std::string::npos) << error;
 
+  // A rate below what the modem takes (written plain: the modulator
+  // itself does not run there).
   const std::string slow = TempPath("slow.wav");
-  WriteRecording(slow, "RY", {4000, 1, 0, 1, 0.1});
+  {
+    SoundFileWriter w;
+    ASSERT_TRUE(w.Open(slow, 4000, error)) << error;
+    const std::vector<float> quiet(4000, 0.0f);
+    ASSERT_TRUE(w.Write(quiet));
+  }
   error.clear();
   EXPECT_FALSE(AudioPort::OpenRecording(slow, kCom1, {}, error));
   EXPECT_NE(error.find("4000"), std::string::npos) << error;
