@@ -80,13 +80,22 @@ TEST(ModemSox, DecodesToneBurstsSynthesisedBySox) {
   // "CQ CQ DE TEST RYRYRY" in Baudot, and every code once.
   std::vector<std::uint8_t> codes = {14, 23, 4, 14, 23, 4, 9, 1, 4, 16, 1, 5, 16, 4, 10, 21, 10, 21, 10, 21};
   for (int c = 0; c < 32; ++c) codes.push_back(static_cast<std::uint8_t>(c));
-  std::string join = "sox " + (dir / "idle.wav").string();
+  // Appended word by word (no string sums: GCC 12 at -O3 warns falsely
+  // about them).
+  std::string join = "sox";
+  auto add = [&](const char* file) {
+    join += ' ';
+    join += (dir / file).string();
+  };
+  add("idle.wav");
   for (std::uint8_t code : codes) {
-    join += " " + (dir / "space.wav").string();
-    for (int bit = 0; bit < 5; ++bit) join += " " + (dir / ((code >> bit) & 1 ? "mark.wav" : "space.wav")).string();
-    join += " " + (dir / "stop.wav").string();
+    add("space.wav");
+    for (int bit = 0; bit < 5; ++bit) add((code >> bit) & 1 ? "mark.wav" : "space.wav");
+    add("stop.wav");
   }
-  join += " " + (dir / "idle.wav").string() + " " + (dir / "idle.wav").string() + " " + (dir / "text.wav").string();
+  add("idle.wav");
+  add("idle.wav");
+  add("text.wav");
   ASSERT_TRUE(Shell(join));
 
   int rate = 0;

@@ -17,7 +17,11 @@ std::string Decode(ReceiveDecoder& d, std::initializer_list<int> bytes, LineMode
   for (int b : bytes) {
     const Decoded r = d.Feed(static_cast<std::uint8_t>(b), mode, uos, tables);
     if (r.kind == Decoded::Kind::Character) out.push_back(static_cast<char>(r.ch));
-    if (r.kind == Decoded::Kind::RecentOnly) out += "[" + std::to_string(r.ch) + "]";
+    if (r.kind == Decoded::Kind::RecentOnly) {
+      out += '[';
+      out += std::to_string(r.ch);
+      out += ']';
+    }
   }
   return out;
 }

@@ -123,7 +123,10 @@ std::string Readings(const std::string& fromDevice) {
   std::uint8_t b = 0;
   for (int e; (e = queue.Read(b)) != kErrInputPastEnd;) {
     if (e == kOk) out.push_back(static_cast<char>(b));
-    else out += "E" + std::to_string(e);
+    else {
+      out += 'E';
+      out += std::to_string(e);
+    }
   }
   return out;
 }
