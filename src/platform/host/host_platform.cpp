@@ -337,10 +337,10 @@ void HostPlatform::Wait(bool block) {
   // Bytes streaming in are left to gather until the next frame.
   const bool hold = block && streaming_ && now < nextFrame;
   if (hold) until(nextFrame);
-  std::vector<int> held;
   if (hold) {
+    held_.clear();
     for (std::size_t i = 2; i < fds_.size(); ++i) {
-      held.push_back(fds_[i].fd);
+      held_.push_back(fds_[i].fd);
       fds_[i].fd = -1;
     }
   }
@@ -349,23 +349,31 @@ void HostPlatform::Wait(bool block) {
   const int ready = StopRequested() ? 0 : ppoll(fds_.data(), fds_.size(), &ts, nullptr);
   if (ready <= 0)
     for (auto& f : fds_) f.revents = 0;
+  bool linesLooked = true;
   if (hold) {
-    // The frame is up: read what gathered, ready or not.
+    // Once the frame is up, read what gathered; a key or a signal that
+    // ended the wait sooner leaves the lines to gather on.
+    const bool frameUp = MonotonicUs() >= nextFrame;
+    linesLooked = frameUp;
     for (std::size_t i = 2; i < fds_.size(); ++i) {
-      fds_[i].fd = held[i - 2];
-      fds_[i].revents = POLLIN;
+      fds_[i].fd = held_[i - 2];
+      fds_[i].revents = frameUp ? POLLIN : 0;
     }
   }
   now = MonotonicUs();
   lastTickUs_ = now;
 
   if (fds_[0].revents) HandleSignals();
+  bool gotBytes = false, anyLine = false;
   for (std::size_t i = 0; i < ports_.size(); ++i) {
     if (!ports_[i]) continue;
     const int before = ports_[i]->Waiting();
     ports_[i]->Service(fds_.data() + first[i], count[i]);
-    if (count[i] > 0) streaming_ = ports_[i]->Waiting() > before;
+    anyLine = anyLine || count[i] > 0;
+    gotBytes = gotBytes || (count[i] > 0 && ports_[i]->Waiting() > before);
   }
+  // Streaming while any line brought bytes at its last look.
+  if (anyLine && linesLooked) streaming_ = gotBytes;
   if (fds_[1].revents & POLLIN) ReadKeyboard();
   else if (fds_[1].revents & (POLLHUP | POLLERR | POLLNVAL)) keyboardGone_ = true;
   decoder_.Tick(now);

@@ -139,6 +139,7 @@ class HostPlatform : public Platform {
   HostClock clock_;
   std::deque<std::string> notices_;
   std::vector<pollfd> fds_;
+  std::vector<int> held_;  // the line descriptors left out of a held wait
   std::int64_t lastTickUs_ = 0;
   std::int64_t lastRenderUs_ = -1000000;
   bool renderPending_ = false;
