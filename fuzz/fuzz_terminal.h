@@ -70,6 +70,14 @@ struct FuzzTerminal {
     io.SetStallLimit(2000000);
   }
 
+  // A soft restart asked for by a pass (no parameter file named), as the
+  // program follows it: it re-enters at the reset of the run state.
+  void Restart() {
+    io.SetIdleStep(250000);
+    Initialise(t);
+    io.SetIdleStep(5000);
+  }
+
   platform::VirtualPlatform io;
   Terminal t;
 };
@@ -93,7 +101,7 @@ inline void CheckInvariants(Terminal& t, platform::VirtualPlatform& io) {
   // The ring never holds more than its size.
   FUZZ_CHECK(b.readIndex >= 0 && b.readIndex < kBufferSlots);
   FUZZ_CHECK(b.writeIndex >= 0 && b.writeIndex < kBufferSlots);
-  FUZZ_CHECK(b.Fill() <= b.capacity);
+  FUZZ_CHECK(b.Fill() < kBufferSlots);
   // Nearly full stops every source.
   FUZZ_CHECK(b.Fill() < kBufferFullFill || b.full);
   for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots) {

@@ -105,12 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Driver driver(f, in);
   // A prompt or wait takes its keys from the stream as it idles.
   f.io.onIdle = [&] { driver.Step(); };
+  int restarts = 0;
   try {
     for (;;) {
       const bool more = driver.Step();
       const int n = driver.TakePasses();
       for (int i = 0; i < n; ++i) {
-        if (rtty::RunPass(f.t)) return 0;  // a restart: this run is over
+        if (rtty::RunPass(f.t)) {
+          // Follow a few soft restarts; a stream of them says nothing new,
+          // and a full one starts the terminal afresh as a new run would.
+          if (f.t.parameterFileGiven || ++restarts > 3) return 0;
+          f.Restart();
+        }
         rtty::fuzz::CheckInvariants(f.t, f.io);
       }
       if (!more) break;
