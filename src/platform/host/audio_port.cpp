@@ -37,6 +37,10 @@ std::unique_ptr<AudioPort> AudioPort::OpenRecording(const std::string& path, std
 AudioPort::AudioPort(std::uint16_t base, std::unique_ptr<SoundFileReader> recording, const AudioOptions& options)
     : UartPort(base), options_(options), recording_(std::move(recording)) {}
 
+AudioPort::~AudioPort() {
+  if (options_.ptt) options_.ptt->Set(false);
+}
+
 void AudioPort::ApplyLine() {
   const double baud = modem::ModemBaud(uart_.divisor);
   if (baud <= 0) return;
@@ -74,6 +78,7 @@ void AudioPort::ApplyModem() {
     Transmit(now);
     keyed_ = false;
   }
+  UpdatePtt();
 }
 
 void AudioPort::PutOnLine(std::uint8_t byte, std::int64_t nowUs) {
@@ -86,26 +91,49 @@ void AudioPort::PutOnLine(std::uint8_t byte, std::int64_t nowUs) {
   }
   Transmit(nowUs);
   mod_->SendByte(byte, framing_);
+  UpdatePtt();
 }
 
 bool AudioPort::LineDrained(std::int64_t nowUs) {
   Transmit(nowUs);
+  UpdatePtt();
   return !mod_ || mod_->Idle();
+}
+
+void AudioPort::UpdatePtt() {
+  if (!options_.ptt) return;
+  options_.ptt->Set(keyed_ || (mod_ && !mod_->Idle()));
+}
+
+void AudioPort::AddLineFds(std::vector<pollfd>& fds) {
+  pttFds_ = fds.size();
+  if (options_.ptt) options_.ptt->AddPollFds(fds);
+  pttFds_ = fds.size() - pttFds_;
 }
 
 void AudioPort::Opened() {
   if (rxStartUs_ < 0) rxStartUs_ = MonotonicUs();
 }
 
-void AudioPort::ServiceLine(const pollfd* /*fds*/, std::size_t /*count*/, std::int64_t nowUs) {
+void AudioPort::ServiceLine(const pollfd* fds, std::size_t count, std::int64_t nowUs) {
   Receive(nowUs);
   Transmit(nowUs);
+  UpdatePtt();
+  if (options_.ptt) {
+    options_.ptt->Service(fds, std::min(count, pttFds_), nowUs);
+    for (std::string n = options_.ptt->TakeNotice(); !n.empty(); n = options_.ptt->TakeNotice()) Notice(n);
+  }
 }
 
 std::int64_t AudioPort::LineDeadlineUs(std::int64_t nowUs) {
   const bool receiving = recording_ && !recording_->AtEnd() && rxStartUs_ >= 0;
   const bool sending = keyed_ || (mod_ && !mod_->Idle());
-  return receiving || sending ? nowUs + kPeriodUs : -1;
+  std::int64_t deadline = receiving || sending ? nowUs + kPeriodUs : -1;
+  if (options_.ptt) {
+    const std::int64_t ptt = options_.ptt->NextDeadlineUs(nowUs);
+    if (ptt >= 0 && (deadline < 0 || ptt < deadline)) deadline = ptt;
+  }
+  return deadline;
 }
 
 void AudioPort::Receive(std::int64_t nowUs) {

@@ -23,6 +23,7 @@
 #include "modem/demodulator.h"
 #include "modem/modulator.h"
 #include "modem/tones.h"
+#include "platform/host/ptt.h"
 #include "platform/host/sound_file.h"
 #include "platform/host/uart_port.h"
 
@@ -32,6 +33,8 @@ namespace platform::host {
 struct AudioOptions {
   std::string txAudio;  // everything sent also written here (WAV), or empty
   modem::Tones tones;
+  // What keys the transmitter; null when it keys itself (VOX).
+  std::shared_ptr<Ptt> ptt;
 };
 
 class AudioPort final : public UartPort {
@@ -46,6 +49,8 @@ class AudioPort final : public UartPort {
                                                   const AudioOptions& options, std::string& error);
 
   AudioPort(std::uint16_t base, std::unique_ptr<SoundFileReader> recording, const AudioOptions& options);
+  // The PTT is released whatever the way out.
+  ~AudioPort() override;
 
   std::string TuningIndicator() override;
   // The whole recording has been taken in.
@@ -57,6 +62,7 @@ class AudioPort final : public UartPort {
   void ApplyModem() override;
   void PutOnLine(std::uint8_t byte, std::int64_t nowUs) override;
   bool LineDrained(std::int64_t nowUs) override;
+  void AddLineFds(std::vector<pollfd>& fds) override;
   void ServiceLine(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;
   std::int64_t LineDeadlineUs(std::int64_t nowUs) override;
   void Opened() override;
@@ -66,6 +72,9 @@ class AudioPort final : public UartPort {
   void Receive(std::int64_t nowUs);
   // Transmitted samples up to nowUs out to the sinks.
   void Transmit(std::int64_t nowUs);
+  // PTT follows the transmitter: on while keyed or while audio is on its
+  // way out, off once the last stop bit has left the sinks.
+  void UpdatePtt();
 
   AudioOptions options_;
   std::unique_ptr<SoundFileReader> recording_;
@@ -83,6 +92,7 @@ class AudioPort final : public UartPort {
   std::vector<float> rxBuf_;
   std::vector<float> txBuf_;
   std::vector<modem::ReceivedByte> bytes_;
+  std::size_t pttFds_ = 0;  // how many descriptors the PTT gave to the wait
 };
 
 }  // namespace platform::host

@@ -1,5 +1,6 @@
 // Which kind of line a channel's name on the command line stands for.
 #include "platform/host/audio_port.h"
+#include "platform/host/ptt.h"
 #include "platform/host/remote_port.h"
 #include "platform/host/serial_port.h"
 
@@ -13,6 +14,8 @@ std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint1
     AudioOptions audio;
     audio.txAudio = options.txAudio;
     audio.tones = {options.markHz, options.shiftHz, options.reversed};
+    audio.ptt = OpenPtt(options.ptt, error);
+    if (!audio.ptt && !error.empty()) return nullptr;
     return AudioPort::OpenRecording(device.substr(4), base, audio, error);
   }
   return OpenDevicePort(device, base, error);

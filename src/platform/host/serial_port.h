@@ -77,6 +77,7 @@ struct PortOptions {
   double markHz = 2125;  // a sound line's tones
   double shiftHz = 170;
   bool reversed = false;
+  std::string ptt;       // a sound line's PTT (--ptt), or empty for none
 };
 
 // Open a channel's line by its name on the command line: "sim" (the

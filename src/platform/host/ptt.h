@@ -1,0 +1,42 @@
+// Push-to-talk for a sound line: what keys the transmitter when the
+// terminal's keying lines say "transmit" and the audio goes out through a
+// sound card. The sound line decides when (keyed at the first sample,
+// released only once the last stop bit has left the sound card); a Ptt
+// only moves the radio's PTT.
+//
+// A Ptt never waits for long: a device that takes no command, or a far
+// end that does not answer, becomes a notice (TakeNotice) and the
+// terminal goes on. It joins the host's one wait like a line does.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::host {
+
+class Ptt {
+ public:
+  virtual ~Ptt() = default;
+  // Key (true) or release (false) the transmitter. Repeating the state it
+  // is in does nothing.
+  virtual void Set(bool on) = 0;
+  // Keyed as far as this side knows.
+  virtual bool On() const = 0;
+  // A notice for the message row, once per event, or empty.
+  virtual std::string TakeNotice() { return {}; }
+  // Its part of the host's one wait, as for a line.
+  virtual void AddPollFds(std::vector<pollfd>& /*fds*/) {}
+  virtual void Service(const pollfd* /*fds*/, std::size_t /*count*/, std::int64_t /*nowUs*/) {}
+  virtual std::int64_t NextDeadlineUs(std::int64_t /*nowUs*/) { return -1; }
+};
+
+// The PTT named by --ptt: "" or "none" (the transmitter keys itself on the
+// audio, VOX) gives null and no error; otherwise null with a reason in
+// error when it cannot be had.
+std::unique_ptr<Ptt> OpenPtt(const std::string& spec, std::string& error);
+
+}  // namespace platform::host
