@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+#include "platform/host/ptt_hamlib.h"
+#include "platform/host/ptt_rigctld.h"
+#include "platform/host/ptt_serial.h"
+
 namespace platform::host {
 
 namespace {
@@ -52,11 +56,13 @@ bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error) {
     const std::size_t colon = rest.find(':');
     const std::string model = rest.substr(0, colon);
     if (!AllDigits(model) || std::stol(model) < 1) {
-      error = "--ptt rig:MODEL:DEVICE needs hamlib's rig model number (rigctl -l lists them), not '" + model + "'";
+      error = "--ptt rig:MODEL:DEVICE needs hamlib's rig model number (rigctl -l lists them), not '" + model +
+              "'";
       return false;
     }
     if (colon == std::string::npos || colon + 1 == rest.size()) {
-      error = "--ptt rig:MODEL:DEVICE needs the rig's device after the model, as in rig:" + model + ":/dev/ttyUSB0";
+      error = "--ptt rig:MODEL:DEVICE needs the rig's device after the model, as in rig:" + model +
+              ":/dev/ttyUSB0";
       return false;
     }
     out.kind = PttSpec::Kind::kHamlib;
@@ -68,7 +74,8 @@ bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error) {
     if (!EndsWith(text, line)) continue;
     out.device = text.substr(0, text.size() - 4);
     if (out.device.find('/') == std::string::npos) {
-      error = "--ptt DEV" + std::string(line) + " needs a device path such as /dev/ttyUSB0, not '" + out.device + "'";
+      error = "--ptt DEV" + std::string(line) + " needs a device path such as /dev/ttyUSB0, not '" +
+              out.device + "'";
       return false;
     }
     out.kind = PttSpec::Kind::kSerial;
@@ -82,9 +89,22 @@ bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error) {
 std::unique_ptr<Ptt> OpenPtt(const std::string& spec, std::string& error) {
   PttSpec s;
   if (!ParsePttSpec(spec, s, error)) return nullptr;
-  if (s.kind == PttSpec::Kind::kNone) return nullptr;
-  error = "--ptt " + spec + ": not available in this build";
-  return nullptr;
+  std::unique_ptr<Ptt> ptt;
+  switch (s.kind) {
+    case PttSpec::Kind::kNone:
+      return nullptr;
+    case PttSpec::Kind::kSerial:
+      ptt = SerialPtt::Open(s.device, s.rts, error);
+      break;
+    case PttSpec::Kind::kRigctld:
+      ptt = RigctldPtt::Open(s.host, s.port, error);
+      break;
+    case PttSpec::Kind::kHamlib:
+      ptt = HamlibPtt::Open(s.model, s.device, error);
+      break;
+  }
+  if (!ptt && error.find("--ptt") == std::string::npos) error = "--ptt " + spec + ": " + error;
+  return ptt;
 }
 
 }  // namespace platform::host

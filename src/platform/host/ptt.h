@@ -48,8 +48,8 @@ class Ptt {
 struct PttSpec {
   enum class Kind { kNone, kSerial, kRigctld, kHamlib };
   Kind kind = Kind::kNone;
-  std::string device;  // kSerial: the device; kHamlib: the rig's port (a path, or HOST:PORT for a network rig)
-  bool rts = true;     // kSerial: RTS, else DTR
+  std::string device;              // kSerial: the device; kHamlib: the rig's port (a path, or HOST:PORT)
+  bool rts = true;                 // kSerial: RTS, else DTR
   std::string host = "127.0.0.1";  // kRigctld
   std::string port = "4532";
   int model = 0;  // kHamlib: hamlib's rig model number
