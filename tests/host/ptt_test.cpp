@@ -4,8 +4,10 @@
 // and retry path, and a device that goes away), and the watchdog.
 #include "platform/host/ptt.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -32,25 +34,37 @@ namespace {
 namespace fs = std::filesystem;
 using rtty::testing::Rigctld;
 
-// The host's one wait for a PTT alone, until done() or seconds pass; the
-// notices said meanwhile are collected.
-template <typename Done>
-bool Pump(Ptt& ptt, Done done, double seconds, std::vector<std::string>* notices = nullptr) {
-  const std::int64_t end = MonotonicUs() + static_cast<std::int64_t>(seconds * 1e6);
-  for (;;) {
-    for (std::string n = ptt.TakeNotice(); !n.empty(); n = ptt.TakeNotice())
-      if (notices) notices->push_back(n);
-    if (done()) return true;
-    const std::int64_t now = MonotonicUs();
-    if (now >= end) return false;
-    std::vector<pollfd> fds;
-    ptt.AddPollFds(fds);
-    std::int64_t until = ptt.NextDeadlineUs(now);
-    if (until < 0 || until > end) until = std::min(end, now + 50000);
-    poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(until - now, 0) / 1000 + 1));
-    ptt.Service(fds.data(), fds.size(), MonotonicUs());
+// The host's one wait for a PTT alone: the notices said are collected and
+// the wake-ups counted (a PTT that spins wakes thousands of times a
+// second; one that waits, a few dozen at most).
+struct Loop {
+  explicit Loop(Ptt& p) : ptt(p) {}
+  Ptt& ptt;
+  std::vector<std::string> notices;
+  int wakes = 0;
+
+  // Until done() or seconds pass.
+  template <typename Done>
+  bool Until(double seconds, Done done) {
+    const std::int64_t end = MonotonicUs() + static_cast<std::int64_t>(seconds * 1e6);
+    for (;;) {
+      for (std::string n = ptt.TakeNotice(); !n.empty(); n = ptt.TakeNotice()) notices.push_back(n);
+      if (done()) return true;
+      const std::int64_t now = MonotonicUs();
+      if (now >= end) return false;
+      std::vector<pollfd> fds;
+      ptt.AddPollFds(fds);
+      std::int64_t until = ptt.NextDeadlineUs(now);
+      if (until < 0 || until > end) until = std::min(end, now + 50000);
+      poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(until - now, 0) / 1000 + 1));
+      ++wakes;
+      ptt.Service(fds.data(), fds.size(), MonotonicUs());
+    }
   }
-}
+  void For(double seconds) {
+    Until(seconds, [] { return false; });
+  }
+};
 
 // Ended, or a zombie nobody has reaped yet.
 bool Ended(pid_t pid) {
@@ -243,30 +257,25 @@ TEST(RigctldPtt, KeysAndReleasesTheRig) {
   std::string error;
   auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
   ASSERT_TRUE(ptt) << error;
-  std::vector<std::string> notices;
+  Loop loop{*ptt};
   // Connected, with nothing to do: no wake-ups wanted.
-  EXPECT_TRUE(Pump(
-      *ptt, [&] { return ptt->NextDeadlineUs(MonotonicUs()) == -1; }, 20, &notices));
+  EXPECT_TRUE(loop.Until(20, [&] { return ptt->NextDeadlineUs(MonotonicUs()) == -1; }));
 
   ptt->Set(true);
   EXPECT_TRUE(ptt->On());
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 1; }, 20, &notices));
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
   ptt->Set(false);
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 0 && !ptt->On(); }, 20, &notices));
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
 
   // Key, release and key again before any answer: the rig ends keyed,
   // and a release while an answer is awaited is not lost either.
   ptt->Set(true);
   ptt->Set(false);
   ptt->Set(true);
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 1 && ptt->NextDeadlineUs(MonotonicUs()) < 0; }, 20, &notices));
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1 && ptt->NextDeadlineUs(MonotonicUs()) < 0; }));
   ptt->Set(false);
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 0 && !ptt->On(); }, 20, &notices));
-  EXPECT_TRUE(notices.empty()) << notices.front();
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+  EXPECT_TRUE(loop.notices.empty()) << loop.notices.front();
 }
 
 TEST(RigctldPtt, GoingReleasesTheRigAtOnce) {
@@ -276,13 +285,15 @@ TEST(RigctldPtt, GoingReleasesTheRigAtOnce) {
   std::string error;
   auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
   ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
   ptt->Set(true);
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 1; }, 20));
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  // The watchdog goes first, so that the release is the PTT's own.
   const pid_t watchdog = static_cast<RigctldPtt&>(*ptt).WatchdogPid();
+  ASSERT_EQ(kill(watchdog, SIGKILL), 0);
+  ASSERT_TRUE(EndsWithin(watchdog, 20));
   ptt.reset();  // still keyed as it goes
   EXPECT_EQ(rig.Ptt(), 0) << "released by the time the PTT is gone";
-  EXPECT_TRUE(EndsWithin(watchdog, 20));
 }
 
 TEST(RigctldPtt, NoRigctldIsANoticeAndItIsTriedAgainWhileKeyed) {
@@ -291,32 +302,26 @@ TEST(RigctldPtt, NoRigctldIsANoticeAndItIsTriedAgainWhileKeyed) {
   std::string error;
   auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
   ASSERT_TRUE(ptt) << "a missing rigctld is no reason to refuse the start: " << error;
-  std::vector<std::string> notices;
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return !notices.empty(); }, 20, &notices));
-  EXPECT_EQ(notices[0], "PTT: NO RIGCTLD AT 127.0.0.1:" + rig.port() + ": CONNECTION REFUSED");
+  Loop loop{*ptt};
+  ASSERT_TRUE(loop.Until(20, [&] { return !loop.notices.empty(); }));
+  EXPECT_EQ(loop.notices[0], "PTT: NO RIGCTLD AT 127.0.0.1:" + rig.port() + ": CONNECTION REFUSED");
 
   ptt->Set(true);
-  const std::int64_t now = MonotonicUs();
-  const std::int64_t next = ptt->NextDeadlineUs(now);
-  EXPECT_GT(next, now + RigctldPtt::kRetryUs / 4) << "tried again at once: a spin";
-  EXPECT_LE(next, now + RigctldPtt::kRetryUs);
-  // A few tries go by, said once.
-  Pump(
-      *ptt, [] { return false; }, 2.5, &notices);
-  EXPECT_EQ(notices.size(), 1u);
+  EXPECT_GE(ptt->NextDeadlineUs(MonotonicUs()), 0) << "not tried again";
+  // A few tries go by, said once, at their own pace.
+  loop.wakes = 0;
+  loop.For(2.5);
+  EXPECT_EQ(loop.notices.size(), 1u);
+  EXPECT_LT(loop.wakes, 500) << "a spin";
 
   // rigctld comes: the rig is keyed, and that is said.
   ASSERT_TRUE(rig.Start());
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 1; }, 20, &notices));
-  Pump(
-      *ptt, [&] { return notices.size() >= 2; }, 5, &notices);
-  ASSERT_EQ(notices.size(), 2u);
-  EXPECT_EQ(notices[1], "PTT: RIGCTLD AT 127.0.0.1:" + rig.port() + " ANSWERS AGAIN");
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  loop.Until(5, [&] { return loop.notices.size() >= 2; });
+  ASSERT_EQ(loop.notices.size(), 2u);
+  EXPECT_EQ(loop.notices[1], "PTT: RIGCTLD AT 127.0.0.1:" + rig.port() + " ANSWERS AGAIN");
   ptt->Set(false);
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 0; }, 20, &notices));
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0; }));
 }
 
 TEST(RigctldPtt, ALostConnectionIsSaidAndTheReleaseStillArrives) {
@@ -326,22 +331,48 @@ TEST(RigctldPtt, ALostConnectionIsSaidAndTheReleaseStillArrives) {
   std::string error;
   auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
   ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
   ptt->Set(true);
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 1; }, 20));
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
   rig.Stop();
-  std::vector<std::string> notices;
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return !notices.empty(); }, 20, &notices));
-  EXPECT_EQ(notices[0], "PTT: CONNECTION TO RIGCTLD AT 127.0.0.1:" + rig.port() + " LOST");
+  ASSERT_TRUE(loop.Until(20, [&] { return !loop.notices.empty(); }));
+  EXPECT_EQ(loop.notices[0], "PTT: CONNECTION TO RIGCTLD AT 127.0.0.1:" + rig.port() + " LOST");
   // Released while rigctld is away (its dummy rig starts unkeyed, so a
   // keyed one shows the release was sent once it is back).
   ptt->Set(false);
   EXPECT_TRUE(ptt->On()) << "the release is not confirmed yet";
   ASSERT_TRUE(rig.Start());
   ASSERT_EQ(rig.Ask("T 1\n"), "RPRT 0\n");
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 0 && !ptt->On(); }, 20));
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+}
+
+TEST(RigctldPtt, AnUnansweredCommandIsSaid) {
+  // A server that takes the connection and never says a word.
+  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const std::string port = std::to_string(ntohs(a.sin_port));
+  std::string error;
+  auto ptt = OpenPtt("rigctld:127.0.0.1:" + port, error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  ptt->Set(true);
+  ASSERT_TRUE(loop.Until(20, [&] { return !loop.notices.empty(); }));
+  EXPECT_EQ(loop.notices[0], "PTT: RIGCTLD AT 127.0.0.1:" + port + " DOES NOT ANSWER");
+  EXPECT_TRUE(ptt->On());
+  // Asked again and again, quietly and at its own pace.
+  loop.wakes = 0;
+  loop.For(2.5);
+  EXPECT_EQ(loop.notices.size(), 1u);
+  EXPECT_LT(loop.wakes, 500) << "a spin";
+  ptt->Set(false);
+  close(server);
+  ptt.reset();  // a goodbye that finds nobody ends all the same
 }
 
 TEST(HamlibPtt, KeysAndReleasesThroughHamlibsNetworkRig) {
@@ -352,18 +383,18 @@ TEST(HamlibPtt, KeysAndReleasesThroughHamlibsNetworkRig) {
   // Model 2 is hamlib's client of rigctld: the C API end to end.
   auto ptt = OpenPtt("rig:2:127.0.0.1:" + rig.port(), error);
   ASSERT_TRUE(ptt) << error;
-  std::vector<std::string> notices;
+  Loop loop{*ptt};
   ptt->Set(true);
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 1; }, 20, &notices));
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
   ptt->Set(false);
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 0 && !ptt->On(); }, 20, &notices));
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
   ptt->Set(true);
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return rig.Ptt() == 1; }, 20, &notices));
-  EXPECT_TRUE(notices.empty()) << notices.front();
-  ptt.reset();
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  EXPECT_TRUE(loop.notices.empty()) << loop.notices.front();
+  const pid_t watchdog = static_cast<HamlibPtt&>(*ptt).WatchdogPid();
+  ASSERT_EQ(kill(watchdog, SIGKILL), 0);
+  ASSERT_TRUE(EndsWithin(watchdog, 20));
+  ptt.reset();  // keyed as it goes; the release is its own
   EXPECT_EQ(rig.Ptt(), 0) << "released by the time the PTT is gone";
 }
 
@@ -375,12 +406,11 @@ TEST(HamlibPtt, UnknownModelIsRefusedAndAMissingRigIsANotice) {
   error.clear();
   auto ptt = OpenPtt("rig:2:127.0.0.1:" + Rigctld::FreePort(), error);
   ASSERT_TRUE(ptt) << error;
-  std::vector<std::string> notices;
+  Loop loop{*ptt};
   ptt->Set(true);
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return !notices.empty(); }, 30, &notices));
-  EXPECT_EQ(notices[0].rfind("PTT: RIG 2 ON 127.0.0.1:", 0), 0u) << notices[0];
-  EXPECT_NE(notices[0].find("DOES NOT OPEN"), std::string::npos) << notices[0];
+  ASSERT_TRUE(loop.Until(30, [&] { return !loop.notices.empty(); }));
+  EXPECT_EQ(loop.notices[0].rfind("PTT: RIG 2 ON 127.0.0.1:", 0), 0u) << loop.notices[0];
+  EXPECT_NE(loop.notices[0].find("DOES NOT OPEN"), std::string::npos) << loop.notices[0];
   ptt->Set(false);
 }
 
@@ -424,34 +454,29 @@ TEST(SerialPtt, LinesRefusedAndADeviceGoneAreNoticesNeverASpin) {
   std::string error;
   auto ptt = OpenPtt(slave + ":rts", error);
   ASSERT_TRUE(ptt) << error;
-  std::vector<std::string> notices;
-  Pump(
-      *ptt, [&] { return !notices.empty(); }, 1, &notices);
+  Loop loop{*ptt};
+  loop.Until(1, [&] { return !loop.notices.empty(); });
   // A pseudo-terminal has no modem lines: said at once, once.
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0], "PTT: " + slave + " HAS NO MODEM LINES");
+  ASSERT_EQ(loop.notices.size(), 1u);
+  EXPECT_EQ(loop.notices[0], "PTT: " + slave + " HAS NO MODEM LINES");
 
   ptt->Set(true);
   EXPECT_TRUE(ptt->On());
-  std::int64_t now = MonotonicUs();
-  std::int64_t next = ptt->NextDeadlineUs(now);
-  EXPECT_GT(next, now + SerialPtt::kRetryUs / 4) << "tried again at once: a spin";
-  EXPECT_LE(next, now + SerialPtt::kRetryUs);
-  Pump(
-      *ptt, [] { return false; }, 2.5, &notices);
-  EXPECT_EQ(notices.size(), 1u) << "the retries are quiet";
+  EXPECT_GE(ptt->NextDeadlineUs(MonotonicUs()), 0) << "not tried again";
+  loop.wakes = 0;
+  loop.For(2.5);
+  EXPECT_EQ(loop.notices.size(), 1u) << "the retries are quiet";
+  EXPECT_LT(loop.wakes, 500) << "a spin";
 
   // The device goes away under the PTT: the wait sees it.
   close(master);
-  ASSERT_TRUE(Pump(
-      *ptt, [&] { return notices.size() >= 2; }, 10, &notices));
-  EXPECT_EQ(notices[1], "PTT: " + slave + " LOST");
-  now = MonotonicUs();
-  next = ptt->NextDeadlineUs(now);
-  EXPECT_GT(next, now + SerialPtt::kRetryUs / 4) << "opened again at once: a spin";
-  Pump(
-      *ptt, [] { return false; }, 2.5, &notices);
-  EXPECT_EQ(notices.size(), 2u);
+  ASSERT_TRUE(loop.Until(10, [&] { return loop.notices.size() >= 2; }));
+  EXPECT_EQ(loop.notices[1], "PTT: " + slave + " LOST");
+  EXPECT_GE(ptt->NextDeadlineUs(MonotonicUs()), 0) << "not opened again";
+  loop.wakes = 0;
+  loop.For(2.5);
+  EXPECT_EQ(loop.notices.size(), 2u);
+  EXPECT_LT(loop.wakes, 500) << "a spin";
   // Released while the device is gone: nothing is keyed, nothing to retry.
   ptt->Set(false);
   EXPECT_FALSE(ptt->On());
