@@ -81,22 +81,69 @@ void RestoreStatusRow(Terminal& t) {
   Print(t, t.screen.DateShown);
 }
 
-void ShowMessage(Terminal& t, std::string_view text) {
-  SaveCursor(t);
-  const int w = t.layout.width;
+std::vector<std::string> MessageParts(std::string_view text, int cells) {
+  const size_t width = static_cast<size_t>(cells);
+  std::vector<std::string> parts;
+  for (;;) {
+    if (text.size() <= width) {
+      parts.emplace_back(text);
+      return parts;
+    }
+    // The last blank that leaves the part no longer than a row; a word
+    // longer than a row has none and is broken at the row's end.
+    const size_t blank = text.substr(0, width + 1).find_last_of(' ');
+    const size_t end = blank == std::string_view::npos ? width : text.find_last_not_of(' ', blank) + 1;
+    if (end == 0 || blank == std::string_view::npos) {
+      parts.emplace_back(text.substr(0, width));
+      text.remove_prefix(width);
+    } else {
+      parts.emplace_back(text.substr(0, end));
+      text.remove_prefix(blank);
+    }
+    const size_t next = text.find_first_not_of(' ');
+    if (next == std::string_view::npos) return parts;
+    text.remove_prefix(next);
+  }
+}
+
+namespace {
+
+// One row's worth of message, erased by the status refresh about five
+// seconds later.
+void DrawMessage(Terminal& t, std::string_view part) {
   Locate(t, t.layout.messageRow, 1);
   SetColour(t, t.layout.message.reverse);
-  Print(t, std::string(static_cast<size_t>(w - 1), ' '));
+  Print(t, std::string(static_cast<size_t>(t.layout.width - 1), ' '));
   Locate(t, t.layout.messageRow, 1);
   SetColour(t, t.layout.message.text);
-  Print(t, text.substr(0, static_cast<size_t>(w - 1)));
+  Print(t, part);
   int erase = ReadClockSeconds(t).field + 5;
   if (erase > 59) erase -= 60;
   t.screen.messageEraseSecond = erase;
   t.screen.messageShown = true;
 }
 
+}  // namespace
+
+void ShowMessage(Terminal& t, std::string_view text) {
+  SaveCursor(t);
+  // The last cell of the row stays free: text there would wrap onto the
+  // row below, the key labels.
+  std::vector<std::string> parts = MessageParts(text, t.layout.width - 1);
+  DrawMessage(t, parts.front());
+  parts.erase(parts.begin());
+  t.screen.messageParts = std::move(parts);
+}
+
 void EraseMessage(Terminal& t) {
+  if (!t.screen.messageParts.empty()) {
+    // The next part in the same place; the cursor stays where it was.
+    SaveCursor(t);
+    DrawMessage(t, t.screen.messageParts.front());
+    t.screen.messageParts.erase(t.screen.messageParts.begin());
+    RestoreCursor(t);
+    return;
+  }
   if (t.layout.width == 40) {
     t.screen.messageShown = false;
     DrawKeyLabels(t);
