@@ -123,7 +123,8 @@ TEST(Messages, AtWidth40ALabelChangeWaitsForTheErase) {
 // A row's text followed by its attribute bytes, to compare cells whole.
 std::string Cells(TerminalFixture& f, int row) {
   std::string cells = f.Row(row);
-  for (int col = 1; col <= f.t.layout.width; ++col) cells.push_back(static_cast<char>(f.io.grid().AttrAt(row, col)));
+  for (int col = 1; col <= f.t.layout.width; ++col)
+    cells.push_back(static_cast<char>(f.io.grid().AttrAt(row, col)));
   return cells;
 }
 
@@ -137,19 +138,25 @@ TEST(Messages, TooLongForTheRowAreShownInPartsAndLeaveTheLabelsAlone) {
       {80, "DISK FULL", {"DISK FULL"}},
       {80, "rfc2217://shack-pi.local:2217: THE SERVER TAKES NO LINE SETTINGS, THE LINE RUNS",
        {"rfc2217://shack-pi.local:2217: THE SERVER TAKES NO LINE SETTINGS, THE LINE RUNS"}},
-      {80, "rfc2217://shack-pi.local:2217: THE SERVER TAKES NO LINE SETTINGS, SO THE LINE RUNS AS THE SERVER WAS SET",
-       {"rfc2217://shack-pi.local:2217: THE SERVER TAKES NO LINE SETTINGS, SO THE LINE", "RUNS AS THE SERVER WAS SET"}},
-      {80, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-and-a-very-long-name-indeed: DEVICE LOST",
+      {80,
+       "rfc2217://shack:2217: THE SERVER TAKES NO LINE SETTINGS, SO THE LINE RUNS AS THE SERVER WAS SET",
+       {"rfc2217://shack:2217: THE SERVER TAKES NO LINE SETTINGS, SO THE LINE RUNS AS",
+        "THE SERVER WAS SET"}},
+      {80,
+       "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-and-a-very-long-name-indeed: LOST",
        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-and-a-very-long-",
-        "name-indeed: DEVICE LOST"}},
+        "name-indeed: LOST"}},
       {40, "DISK FULL", {"DISK FULL"}},
       {40, "COM1: THE SERVER TAKES NO LINE SETTINGS", {"COM1: THE SERVER TAKES NO LINE SETTINGS"}},
       // A blank just past the row's end is a break like any other.
-      {40, "COM1: THE SERVER TAKES NO LINE SETTINGS AGAIN", {"COM1: THE SERVER TAKES NO LINE SETTINGS", "AGAIN"}},
+      {40,
+       "COM1: THE SERVER TAKES NO LINE SETTINGS AGAIN",
+       {"COM1: THE SERVER TAKES NO LINE SETTINGS", "AGAIN"}},
       {40, "rfc2217://shack:2000: THE SERVER TAKES NO LINE SETTINGS",
        {"rfc2217://shack:2000: THE SERVER TAKES", "NO LINE SETTINGS"}},
       {40, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0: NO 5-BIT CODES ON THIS ADAPTER",
-       {"/dev/serial/by-id/usb-FTDI_FT232R_USB_U", "ART_A50285BI-if00-port0: NO 5-BIT CODES", "ON THIS ADAPTER"}},
+       {"/dev/serial/by-id/usb-FTDI_FT232R_USB_U", "ART_A50285BI-if00-port0: NO 5-BIT CODES",
+        "ON THIS ADAPTER"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " columns: " + c.text);
@@ -166,11 +173,12 @@ TEST(Messages, TooLongForTheRowAreShownInPartsAndLeaveTheLabelsAlone) {
       std::string row = part;
       row.resize(static_cast<size_t>(c.width - 1), ' ');
       EXPECT_EQ(f.Row(messageRow).substr(0, row.size()), row);
-      EXPECT_EQ(f.io.grid().AttrAt(messageRow, 1), 0x0C);                // message text
+      EXPECT_EQ(f.io.grid().AttrAt(messageRow, 1), 0x0C);  // message text
       EXPECT_EQ(f.io.grid().AttrAt(messageRow, c.width - 1), part.size() < row.size() ? 0x40 : 0x0C);
-      EXPECT_EQ(Cells(f, 25), labels25);                                   // never run on into the labels
+      EXPECT_EQ(Cells(f, 25), labels25);  // never run on into the labels
       if (c.width == 80) {
-        EXPECT_EQ(f.io.grid().AttrAt(24, 80), static_cast<std::uint8_t>(labels24.back()));  // the last cell free
+        // The last cell stays free.
+        EXPECT_EQ(f.io.grid().AttrAt(24, 80), static_cast<std::uint8_t>(labels24.back()));
       }
       // Each part stays its time, then the next takes the row.
       f.io.SetClockReading({1984, 12, 14, 9, 30, second + 4});

@@ -110,7 +110,8 @@ TEST(SerialLine, SpeedAndModeKeysProgramTheUart) {
       EXPECT_EQ(f.t.settings.mode, s.mode);
       EXPECT_EQ(Label(f, 8), s.modeLabel);
       EXPECT_EQ(Label(f, 7), s.speedLabel);
-      EXPECT_NE(f.Row(25).find(std::string("7") + s.speedLabel + " 8" + s.modeLabel), std::string::npos) << f.Row(25);
+      const std::string keys78 = std::string("7") + s.speedLabel + " 8" + s.modeLabel;
+      EXPECT_NE(f.Row(25).find(keys78), std::string::npos) << f.Row(25);
       EXPECT_EQ(Divisor(f), s.divisor);
       EXPECT_EQ(f.io.uart(1).lcr, s.lcr);  // DLAB closed again
     }

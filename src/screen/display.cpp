@@ -89,15 +89,17 @@ std::vector<std::string> MessageParts(std::string_view text, int cells) {
       parts.emplace_back(text);
       return parts;
     }
-    // The last blank that leaves the part no longer than a row; a word
-    // longer than a row has none and is broken at the row's end.
+    // Break at the last blank that leaves the part no longer than a row,
+    // dropping the blanks before it. With no word before such a blank the
+    // text starts with a word longer than a row, cut at the row's end.
     const size_t blank = text.substr(0, width + 1).find_last_of(' ');
-    const size_t end = blank == std::string_view::npos ? width : text.find_last_not_of(' ', blank) + 1;
-    if (end == 0 || blank == std::string_view::npos) {
+    // (find_last_not_of's npos plus one is 0.)
+    const size_t kept = blank == std::string_view::npos ? 0 : text.find_last_not_of(' ', blank) + 1;
+    if (kept == 0) {
       parts.emplace_back(text.substr(0, width));
       text.remove_prefix(width);
     } else {
-      parts.emplace_back(text.substr(0, end));
+      parts.emplace_back(text.substr(0, kept));
       text.remove_prefix(blank);
     }
     const size_t next = text.find_first_not_of(' ');
@@ -127,8 +129,8 @@ void DrawMessage(Terminal& t, std::string_view part) {
 
 void ShowMessage(Terminal& t, std::string_view text) {
   SaveCursor(t);
-  // The last cell of the row stays free: text there would wrap onto the
-  // row below, the key labels.
+  // A message keeps to the cells the blanking before it covers, the row
+  // but its last cell: more would wrap onto the key labels below.
   std::vector<std::string> parts = MessageParts(text, t.layout.width - 1);
   DrawMessage(t, parts.front());
   parts.erase(parts.begin());
