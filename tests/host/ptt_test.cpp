@@ -209,9 +209,9 @@ TEST_F(PttWatchdogTest, HoldsNothingOfTheTerminalsAndOutlivesItsKill) {
     PttWatchdog w;
     std::string error;
     if (!w.Start(Mark(), {kept}, error)) _exit(1);
+    w.Keyed();  // before the test may kill it
     const pid_t pid = w.pid();
     if (write(toWatchdog[1], &pid, sizeof pid) != sizeof pid) _exit(1);
-    w.Keyed();
     pause();  // killed here
     _exit(0);
   }
