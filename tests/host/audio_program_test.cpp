@@ -1,13 +1,16 @@
 // The whole program on a sound line: a station's traffic recorded off the
 // air shows in the receive window and lands in the receive file, decoded as
 // the sound line hears it; what the operator types and sends comes out as
-// tones that decode back to the same text.
+// tones that decode back to the same text, from a file or a sound card; a
+// sound card not there is a notice, and is taken up once it comes.
+#include <alsa/asoundlib.h>
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -128,7 +131,8 @@ TEST(AudioProgram, TypedTextSentDecodesBackFromTheTransmitAudio) {
   p.Start({"--com1", "wav:SILENCE.WAV", "--tx-audio", "OUT.WAV"});
   ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
   p.Send(" ");
-  ASSERT_TRUE(p.WaitForText("RECV")) << "no key labels";
+  // Keys typed before the main loop's first status row are thrown away.
+  ASSERT_TRUE(p.WaitForText(" UTC")) << "no status row";
   // Typed ahead into the transmit window, then F2 keys up and the text
   // goes; Ctrl-E at its end, sent like the rest, switches back to receive.
   p.Send("RYRY CQ DE LA1TEST\rPSE K\x05");
@@ -142,6 +146,55 @@ TEST(AudioProgram, TypedTextSentDecodesBackFromTheTransmitAudio) {
   Quit(p);
   // A carriage return is followed by a line feed, and goes out twice.
   EXPECT_EQ(DecodeSent(p.folder() + "/OUT.WAV"), "RYRY CQ DE LA1TEST\r\r\nPSE K\x05");
+}
+
+TEST(AudioProgram, TypedTextSentThroughTheNullCardDecodesBack) {
+  // ALSA's null device as the sound card: it takes the audio at the pace
+  // the terminal holds it to, and the transmit audio file keeps a copy.
+  Program p;
+  p.WriteFile("PARMS.RTY", kParms);
+  p.Start({"--com1", "audio:null", "--tx-audio", "OUT.WAV"});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  ASSERT_TRUE(p.WaitForText(" UTC")) << "no status row";
+  p.Send("CQ DE LA1TEST K\x05");
+  const std::size_t typed = p.output().size();
+  p.Send("\x1bOQ");  // F2
+  auto after = [&](std::size_t from, const std::string& text) {
+    return p.WaitFor([&](const std::string& out) { return out.find(text, from) != std::string::npos; });
+  };
+  ASSERT_TRUE(after(typed, "XMIT")) << p.output();
+  ASSERT_TRUE(after(p.output().find("XMIT", typed), "RECV")) << "never back to receive";
+  EXPECT_EQ(p.output().find("SOUND"), std::string::npos) << "a notice on a working card";
+  Quit(p);
+  EXPECT_EQ(DecodeSent(p.folder() + "/OUT.WAV"), "CQ DE LA1TEST K\x05");
+}
+
+TEST(AudioProgram, MissingSoundDeviceIsANoticeAndPickedUpWhenItComes) {
+  // The device is a PCM of a configuration file of this test's own, which
+  // names it only later, as an interface plugged in after the start.
+  Program p;
+  const std::string conf = p.folder() + "/asound.conf";
+  const char* was = std::getenv("ALSA_CONFIG_PATH");
+  const std::string before = was ? was : "";
+  setenv("ALSA_CONFIG_PATH", (std::string(snd_config_topdir()) + "/alsa.conf:" + conf).c_str(), 1);
+  p.WriteFile("PARMS.RTY", kParms);
+  p.Start({"--com1", "audio:veltanorisk_card"});
+  was ? setenv("ALSA_CONFIG_PATH", before.c_str(), 1) : unsetenv("ALSA_CONFIG_PATH");
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  ASSERT_TRUE(p.WaitForText("COM1: SOUND DEVICE veltanorisk_card MISSING")) << p.output();
+  // The terminal goes on: keyed and back, with nothing to key.
+  p.Send("\x1bOQ");
+  ASSERT_TRUE(p.WaitForText("XMIT")) << p.output();
+  p.Send("\x1bOQ");
+  ASSERT_TRUE(p.RunningAfter(1500));  // looked for again meanwhile
+  const std::string& out = p.output();
+  EXPECT_EQ(out.find("MISSING"), out.rfind("MISSING")) << "said more than once";
+  p.WriteFile("asound.conf", "pcm.veltanorisk_card { type null }\n");
+  EXPECT_TRUE(ShownWhole(p, "COM1: SOUND DEVICE veltanorisk_card BACK")) << p.output();
+  EXPECT_EQ(out.find("ALSA"), std::string::npos) << "ALSA's own messages on the screen";
+  Quit(p);
 }
 
 TEST(AudioProgram, MissingRecordingIsRefusedAtStart) {
