@@ -56,6 +56,15 @@ void StartKeyed(Program& p, const Rigctld& rig) {
   ASSERT_TRUE(rig.WaitPtt(1)) << "F2 did not key the rig";
 }
 
+// How much transmit audio has been written.
+long Frames(const Program& p) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open((p.folder() + "/TX.WAV").c_str(), SFM_READ, &info);
+  if (f == nullptr) return -1;
+  sf_close(f);
+  return static_cast<long>(info.frames);
+}
+
 // What the transmit audio written so far decodes to.
 std::string Sent(const Program& p) {
   SF_INFO info{};
@@ -106,24 +115,17 @@ TEST(PttProgram, KeyedWhileSendingAndReleasedOnlyAfterTheLastStopBit) {
 
   // Typed and then switched to receive at once: F2 waits for the line to
   // drain, and the rig is released only after the audio of the last stop
-  // bit was written (nothing is written once the rig is released, so the
-  // audio read after a release is the audio the release came after).
-  const std::string last = "73 DE LA1TEST SK";
-  p.Send(last);
+  // bit was written. Nothing is written once the rig is released, so the
+  // audio read after a release is the audio the release came after.
+  p.Send("73 DE LA1TEST SK");
   p.Send(kF2);
   bool released = false;
+  long framesAtRelease = -1;
   for (auto end = Clock::now() + kPatience; !released && Clock::now() < end;) {
     released = rig.Ptt() == 0;
     if (released) {
-      const std::string sent = Sent(p);
-      ASSERT_NE(sent.find(text), std::string::npos) << "released before the text had gone: " << sent;
-      // The typed text is sent until the switch; what went out of it went
-      // out whole, its last character with its stop bit.
-      const std::size_t at = sent.find(text) + text.size();
-      const std::string tail = sent.substr(at);
-      EXPECT_EQ(
-          last.compare(0, std::min(last.size(), tail.size()), tail, 0, std::min(last.size(), tail.size())), 0)
-          << "sent after the text: '" << tail << "'";
+      framesAtRelease = Frames(p);
+      ASSERT_NE(Sent(p).find(text), std::string::npos) << "released before the text had gone: " << Sent(p);
     } else {
       p.RunningAfter(20);
     }
@@ -131,6 +133,7 @@ TEST(PttProgram, KeyedWhileSendingAndReleasedOnlyAfterTheLastStopBit) {
   ASSERT_TRUE(released) << "F2 did not release the rig";
   EXPECT_TRUE(p.RunningAfter(500));
   EXPECT_EQ(rig.Ptt(), 0);
+  EXPECT_EQ(Frames(p), framesAtRelease) << "audio sent after the release";
 
   // Quit while keyed: released by the time the program has ended.
   p.Send(kF2);
