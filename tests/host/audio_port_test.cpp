@@ -300,9 +300,13 @@ TEST(AudioPort, CardDrainsAndReleasesPttOnlyOnceTheLastStopBitHasPlayed) {
   ASSERT_TRUE(port->card()) << port->TakeNotice();
   EXPECT_EQ(port->TakeNotice(), "");
   ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
-  port->PortOut(kCom1 + kRegMcr, 0x00);  // (the channel opens with DTR up)
+  // The channel opens with DTR up until the terminal writes its receive
+  // pattern: the radio is not keyed for that.
+  ASSERT_TRUE(port->PortIn(kCom1 + kRegMcr) & 0x01);
+  EXPECT_TRUE(ptt->changes.empty()) << "keyed by the channel's open";
+  port->PortOut(kCom1 + kRegMcr, 0x00);
   EXPECT_FALSE(port->card()->Playing()) << "playing while unkeyed";
-  ptt->changes.clear();
+  EXPECT_TRUE(ptt->changes.empty());
   port->PortOut(kCom1 + kRegMcr, 0x03);  // keyed: the mark tone starts
   EXPECT_TRUE(ptt->On());
   EXPECT_TRUE(port->card()->Playing());

@@ -89,7 +89,11 @@ void AudioPort::ModulatorToSpeed() {
 }
 
 void AudioPort::ApplyModem() {
-  const bool keyed = (uart_.mcr & 0x03) != 0;
+  // The channel opens with DTR up, as a PC's serial driver raises it, and
+  // the terminal writes its receive pattern a moment later. That is not
+  // the terminal keying: the radio must not key for it, so the lines count
+  // only once the channel is open.
+  const bool keyed = IsOpen() && (uart_.mcr & 0x03) != 0;
   if (keyed == keyed_) return;
   const std::int64_t now = MonotonicUs();
   if (keyed) {
