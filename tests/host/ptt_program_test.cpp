@@ -48,9 +48,8 @@ void StartKeyed(Program& p, const Rigctld& rig) {
   ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
   p.Send(" ");
   ASSERT_TRUE(p.WaitForText("END")) << "no key labels";
-  // The channel's opening raises DTR for a moment, as a UART's does: by
-  // the time the terminal is up the rig is released.
-  ASSERT_TRUE(rig.WaitPtt(0)) << "keyed before the transmitter";
+  // The channel opens with DTR up for a moment, which keys nothing.
+  EXPECT_EQ(rig.Ptt(), 0) << "keyed before the transmitter";
   p.Send(kF2);
   ASSERT_TRUE(p.WaitForText("XMIT")) << p.output();
   ASSERT_TRUE(rig.WaitPtt(1)) << "F2 did not key the rig";
