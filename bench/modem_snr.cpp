@@ -16,7 +16,6 @@
 // characters the fade touches and the two after it are not counted).
 #include <time.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +26,7 @@
 
 #include "modem/demodulator.h"
 #include "modem/modulator.h"
+#include "modem_channel.h"
 
 namespace {
 
@@ -40,21 +40,6 @@ double ThreadSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-std::size_t EditDistance(const std::vector<int>& a, const std::vector<int>& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
 }
 
 double IdealCer(double snrDb) {
@@ -127,9 +112,7 @@ Run Measure(Condition condition, double snrDb, int chars, std::uint64_t seed) {
     return !inFade(t) && !inFade(t + charSamples);
   };
 
-  const double signalPower = tx.amplitude * tx.amplitude / 2.0;
-  const double noiseSigma = std::sqrt(signalPower / std::pow(10, snrDb / 10) / (2500 * 2 / kRate));
-  std::normal_distribution<float> noise(0.0f, static_cast<float>(noiseSigma));
+  std::normal_distribution<float> noise = modem::testing::WhiteNoise(tx.amplitude, snrDb, kRate);
 
   Run run;
   std::vector<float> block(4800);
@@ -162,7 +145,7 @@ Run Measure(Condition condition, double snrDb, int chars, std::uint64_t seed) {
     if (!r.framingError && counted(startOf(static_cast<int>(slot)))) got.push_back(r.byte);
   }
   run.counted = want.size();
-  run.cer = static_cast<double>(EditDistance(want, got)) / static_cast<double>(want.size());
+  run.cer = static_cast<double>(modem::testing::EditDistance(want, got)) / static_cast<double>(want.size());
   return run;
 }
 

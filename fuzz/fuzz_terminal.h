@@ -13,9 +13,9 @@
 #include "core/main_loop.h"
 #include "core/startup.h"
 #include "core/terminal.h"
-#include "line/serial_line.h"
 #include "platform/virtual/virtual_platform.h"
 #include "screen/layout.h"
+#include "terminal_start.h"
 
 // A broken invariant: say which, then crash so that libFuzzer keeps the input.
 #define FUZZ_CHECK(cond)                                                              \
@@ -56,15 +56,7 @@ struct FuzzTerminal {
   void Start(const std::function<void(Settings&)>& configure = {}) {
     // The title and parameter-file waits pass in large virtual steps.
     io.SetIdleStep(250000);
-    StartupToInitialise(t);
-    t.settings.askClock = false;
-    t.settings.timeType = "UTC";
-    if (configure) {
-      configure(t.settings);
-      DeriveLinePatterns(t);
-      t.layout = ComputeLayout(t.ScreenWidth, t.settings);
-    }
-    Initialise(t);
+    testing::StartTerminal(t, configure);
     io.SetIdleStep(5000);
     // A prompt left waiting for keys that never come ends the run soon.
     io.SetStallLimit(2000000);

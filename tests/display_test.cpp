@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "fixture.h"
 #include "screen/display.h"
 
@@ -115,6 +118,118 @@ TEST(Messages, AtWidth40ALabelChangeWaitsForTheErase) {
   EraseMessage(f.t);
   EXPECT_EQ(f.Row(24), "1KEYS   2RECV N 3RX FLE 4UOS OF 5END    ");
   EXPECT_EQ(f.Row(25).substr(0, 7), "6PRT ON");
+}
+
+// A row's text followed by its attribute bytes, to compare cells whole.
+std::string Cells(TerminalFixture& f, int row) {
+  std::string cells = f.Row(row);
+  for (int col = 1; col <= f.t.layout.width; ++col)
+    cells.push_back(static_cast<char>(f.io.grid().AttrAt(row, col)));
+  return cells;
+}
+
+TEST(Messages, TooLongForTheRowAreShownInPartsAndLeaveTheLabelsAlone) {
+  struct Case {
+    int width;
+    std::string text;
+    std::vector<std::string> parts;  // the message row as each part shows
+  };
+  const std::vector<Case> cases = {
+      {80, "DISK FULL", {"DISK FULL"}},
+      {80, "rfc2217://shack-pi.local:2217: THE SERVER TAKES NO LINE SETTINGS, THE LINE RUNS",
+       {"rfc2217://shack-pi.local:2217: THE SERVER TAKES NO LINE SETTINGS, THE LINE RUNS"}},
+      {80,
+       "rfc2217://shack:2217: THE SERVER TAKES NO LINE SETTINGS, SO THE LINE RUNS AS THE SERVER WAS SET",
+       {"rfc2217://shack:2217: THE SERVER TAKES NO LINE SETTINGS, SO THE LINE RUNS AS",
+        "THE SERVER WAS SET"}},
+      {80,
+       "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-and-a-very-long-name-indeed: LOST",
+       {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-and-a-very-long-",
+        "name-indeed: LOST"}},
+      {40, "DISK FULL", {"DISK FULL"}},
+      {40, "COM1: THE SERVER TAKES NO LINE SETTINGS", {"COM1: THE SERVER TAKES NO LINE SETTINGS"}},
+      // A blank just past the row's end is a break like any other.
+      {40,
+       "COM1: THE SERVER TAKES NO LINE SETTINGS AGAIN",
+       {"COM1: THE SERVER TAKES NO LINE SETTINGS", "AGAIN"}},
+      {40, "rfc2217://shack:2000: THE SERVER TAKES NO LINE SETTINGS",
+       {"rfc2217://shack:2000: THE SERVER TAKES", "NO LINE SETTINGS"}},
+      {40, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0: NO 5-BIT CODES ON THIS ADAPTER",
+       {"/dev/serial/by-id/usb-FTDI_FT232R_USB_U", "ART_A50285BI-if00-port0: NO 5-BIT CODES",
+        "ON THIS ADAPTER"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " columns: " + c.text);
+    TerminalFixture f(c.width);
+    f.Start(UseColourPreset);  // labels and messages in colours of their own
+    const int messageRow = f.t.layout.messageRow;
+    const std::string labels24 = Cells(f, 24), labels25 = Cells(f, 25);
+    int second = 10;
+    f.io.SetClockReading({1984, 12, 14, 9, 30, second});
+    ShowMessage(f.t, c.text);
+    for (const std::string& part : c.parts) {
+      SCOPED_TRACE(part);
+      ASSERT_TRUE(f.t.screen.messageShown);
+      std::string row = part;
+      row.resize(static_cast<size_t>(c.width - 1), ' ');
+      EXPECT_EQ(f.Row(messageRow).substr(0, row.size()), row);
+      EXPECT_EQ(f.io.grid().AttrAt(messageRow, 1), 0x0C);  // message text
+      EXPECT_EQ(f.io.grid().AttrAt(messageRow, c.width - 1), part.size() < row.size() ? 0x40 : 0x0C);
+      EXPECT_EQ(Cells(f, 25), labels25);  // never run on into the labels
+      if (c.width == 80) {
+        // The last cell stays free.
+        EXPECT_EQ(f.io.grid().AttrAt(24, 80), static_cast<std::uint8_t>(labels24.back()));
+      }
+      // Each part stays its time, then the next takes the row.
+      f.io.SetClockReading({1984, 12, 14, 9, 30, second + 4});
+      StatusRefresh(f.t);
+      EXPECT_EQ(f.Row(messageRow).substr(0, row.size()), row);
+      second += 5;
+      f.io.SetClockReading({1984, 12, 14, 9, 30, second});
+      StatusRefresh(f.t);
+    }
+    // The last part gone: the labels whole again at 40 columns; at 80 the
+    // row blank in the key strip's reverse colours.
+    EXPECT_FALSE(f.t.screen.messageShown);
+    if (c.width == 40) {
+      EXPECT_EQ(Cells(f, 24), labels24);
+    } else {
+      EXPECT_EQ(f.RowTrimmed(24), "");
+      EXPECT_EQ(f.io.grid().AttrAt(24, 1), 0x03);
+    }
+    EXPECT_EQ(Cells(f, 25), labels25);
+  }
+}
+
+TEST(Messages, ANewMessageReplacesThePartsStillToCome) {
+  TerminalFixture f(40);
+  f.Start();
+  f.io.SetClockReading({1984, 12, 14, 9, 30, 10});
+  ShowMessage(f.t, "rfc2217://shack:2000: THE SERVER TAKES NO LINE SETTINGS");
+  ShowMessage(f.t, "DISK FULL");
+  EXPECT_EQ(f.RowTrimmed(24), "DISK FULL");
+  f.io.SetClockReading({1984, 12, 14, 9, 30, 15});
+  StatusRefresh(f.t);
+  EXPECT_FALSE(f.t.screen.messageShown);
+  EXPECT_EQ(f.Row(24), "1KEYS   2RECV N 3RX FLE 4UOS OF 5END    ");
+}
+
+TEST(Messages, PartsBreakAtBlanksAndDropThem) {
+  const struct {
+    const char* text;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"", {""}},
+      {"A   B", {"A   B"}},                       // fits: blanks inside are kept
+      {"ABC   DEF  GHI", {"ABC", "DEF", "GHI"}},  // every blank at a break goes
+      {"ABCD  ", {"ABCD"}},
+      {"  ABCDEFGH", {"  ABC", "DEFGH"}},          // only blanks before a long word: it is cut
+      {"ABCDEFGHIJK L", {"ABCDE", "FGHIJ", "K L"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(MessageParts(c.text, 5), c.parts);
+  }
 }
 
 TEST(ScrollWindowUp, LeavesEveryOtherRow) {

@@ -18,6 +18,7 @@
 #include "clock/status_clock.h"
 #include "screen/display.h"
 #include "screen/layout.h"
+#include "terminal_start.h"
 
 namespace rtty::testing {
 
@@ -25,22 +26,10 @@ class TerminalFixture {
  public:
   explicit TerminalFixture(int width = 80) : io(width), t(io) {}
 
-  // The whole start-up. The title and parameter-file waits run out in
-  // virtual time. Unless a test asks for the clock dialog, the time type is
-  // UTC and the dialog is skipped. configure runs after the parameter file,
-  // as a parameter file would.
+  // The whole start-up (see StartTerminal). The title and parameter-file
+  // waits run out in virtual time.
   void Start(const std::function<void(Settings&)>& configure = {}, bool clockDialog = false) {
-    StartupToInitialise(t);
-    if (!clockDialog) {
-      t.settings.askClock = false;
-      t.settings.timeType = "UTC";
-    }
-    if (configure) {
-      configure(t.settings);
-      DeriveLinePatterns(t);
-      t.layout = ComputeLayout(t.ScreenWidth, t.settings);
-    }
-    Initialise(t);
+    StartTerminal(t, configure, clockDialog);
   }
 
   // Run passes of the main loop; stops early when a restart is asked for.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fixture.h"
 
 namespace rtty {
@@ -7,36 +9,32 @@ namespace {
 
 using testing::TerminalFixture;
 
-TEST(AltKeys, RawControlBytesAreWrittenAtOnceWhileReceiving) {
+TEST(AltKeys, ControlBytesGoOutAtOnceAndPacketCommandsQueue) {
   const struct {
     int scan;
-    char byte;
-  } cases[] = {{19, 18}, {45, 24}, {44, 3}, {18, 5}, {35, 19}, {34, 20}, {17, 23}, {21, 25}};
+    std::string sent;    // on the line at once, while receiving
+    std::string queued;  // in the insert queue, fed one a pass
+  } cases[] = {
+      // Raw control bytes.
+      {19, "\x12", ""}, {45, "\x18", ""}, {44, "\x03", ""}, {18, "\x05", ""},
+      {35, "\x13", ""}, {34, "\x14", ""}, {17, "\x17", ""}, {21, "\x19", ""},
+      // Packet commands: Ctrl-C and a letter.
+      {50, "", "\x03X"}, {23, "", "\x03R"}, {37, "", "\x03N"}, {36, "", "\x03S"}, {24, "", "\x03T"},
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.scan);
     TerminalFixture f;
     f.Start();
     f.io.ClearWrites();
     f.io.TypeAlt(static_cast<std::uint8_t>(c.scan));
     f.Passes(1);
-    SCOPED_TRACE(c.scan);
-    EXPECT_EQ(f.io.LineOutput(), std::string(1, c.byte));
+    EXPECT_EQ(f.io.LineOutput(), c.sent);
     EXPECT_EQ(f.t.serial.direction, Direction::Receive);
     EXPECT_TRUE(f.t.buffer.Empty());
-  }
-}
-
-TEST(AltKeys, PacketCommandsGoIntoTheInsertQueue) {
-  const struct {
-    int scan;
-    char letter;
-  } cases[] = {{50, 'X'}, {23, 'R'}, {37, 'N'}, {36, 'S'}, {24, 'T'}};
-  for (const auto& c : cases) {
-    TerminalFixture f;
-    f.Start();
-    f.io.TypeAlt(static_cast<std::uint8_t>(c.scan));
-    f.Passes(1);
-    EXPECT_TRUE(f.t.insertQueue.active);
-    EXPECT_EQ(f.t.insertQueue.text, (std::string{'\x03', c.letter}));
+    EXPECT_EQ(f.t.insertQueue.active, !c.queued.empty());
+    if (!c.queued.empty()) {
+      EXPECT_EQ(f.t.insertQueue.text, c.queued);
+    }
   }
 }
 

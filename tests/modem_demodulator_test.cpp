@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "modem/modulator.h"
+#include "modem_channel.h"
 
 namespace modem {
 namespace {
+
+using testing::EditDistance;
 
 // A line from the modulator to the demodulator, with seeded white noise
 // and a gain over time.
@@ -31,8 +34,7 @@ struct Line {
     Demodulator own(rx);
     Demodulator& demodulator = keep != nullptr ? *keep : own;
     std::mt19937_64 random(seed);
-    double sigma = std::sqrt(tx.amplitude * tx.amplitude / 2 / std::pow(10, snrDb / 10) / (5000 / tx.sampleRate));
-    std::normal_distribution<float> noise(0.0f, static_cast<float>(sigma));
+    std::normal_distribution<float> noise = testing::WhiteNoise(tx.amplitude, snrDb, tx.sampleRate);
     std::vector<float> block(static_cast<std::size_t>(tx.sampleRate / 100));
     std::vector<ReceivedByte> out;
     auto run = [&](double seconds) {
@@ -67,21 +69,6 @@ std::vector<std::uint8_t> Bytes(const std::vector<ReceivedByte>& received, bool 
     if (!dropErrors || !r.framingError) bytes.push_back(r.byte);
   }
   return bytes;
-}
-
-std::size_t EditDistance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
 }
 
 // Sets both ends of a line alike.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ std::string Grp(int count) { return std::string(1, kGroup) + static_cast<char>(c
 // a CR after a CR never reaches the file, and every filed character
 // becomes the previous one.
 struct FileFixture : TerminalFixture {
-  FileFixture() { Start(); }
+  explicit FileFixture(const std::function<void(Settings&)>& configure = {}) { Start(configure); }
 
   void Open(const std::string& name, bool compressed) {
     io.TypeKeys(name + "\r" + (compressed ? "Y" : "N") + "\r");
@@ -45,6 +46,20 @@ struct FileFixture : TerminalFixture {
     ToggleReceiveFile(t);
     EXPECT_FALSE(t.receiveFile.open);
     return io.ReadFile(name);
+  }
+};
+
+// Through the receive path: received bytes reach the file and the screen.
+struct LineFixture : FileFixture {
+  LineFixture() : FileFixture([](Settings& s) { s.mode = LineMode::ASCII; }) {}
+  void Receive(const std::string& bytes) {
+    io.FeedLine(bytes);
+    Passes(static_cast<int>(bytes.size()) + 2);
+  }
+  void F3(const std::string& lines) {
+    io.PressFunctionKey(3);
+    io.TypeKeys(lines);
+    Passes(1);
   }
 };
 
@@ -157,61 +172,6 @@ TEST(ReceiveFile, OpeningDialog) {
   EXPECT_EQ(f.Row(f.t.layout.statusRow).substr(14, 10), DateText(f.t));
 }
 
-TEST(ReceiveFile, CloseAtEndWritesPendingRunAndLineEnd) {
-  FileFixture f;
-  f.Open("RX.TXT", true);
-  f.File("AB\rXXXX");
-  CloseEverything(f.t);
-  EXPECT_FALSE(f.t.receiveFile.open);
-  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "AB\r\n" + Grp(4) + "X\r\n");
-  CloseReceiveFileAtEnd(f.t);  // a second time does nothing
-  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "AB\r\n" + Grp(4) + "X\r\n");
-}
-
-TEST(ReceiveFile, CloseAtEndAfterLineEndAddsNone) {
-  FileFixture f;
-  f.Open("RX.TXT", false);
-  f.File("AB\r\n");
-  CloseReceiveFileAtEnd(f.t);
-  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "AB\r\n");
-}
-
-TEST(ReceiveFile, DiskFullEndsTheCopyAndTheTerminalGoesOn) {
-  FileFixture f;
-  f.Open("RX.TXT", false);
-  f.io.DiskFullAfter(5);
-  f.File("ABCDEFGH\r\n");
-  EXPECT_FALSE(f.t.receiveFile.open);
-  EXPECT_EQ(f.RowTrimmed(24), "DISK FULL");
-  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "ABCDE");
-  // A later close has nothing to close; the program goes on receiving.
-  CloseReceiveFileAtEnd(f.t);
-  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "ABCDE");
-  EXPECT_FALSE(f.Passes(3));
-}
-
-TEST(ReceiveFile, DiskFullDropsThePendingRun) {
-  FileFixture f;
-  f.Open("RX.TXT", true);
-  f.File("AB");
-  f.io.DiskFullAfter(1);
-  f.File("CCCCD");  // B goes, the run of C meets the full disk
-  EXPECT_FALSE(f.t.receiveFile.open);
-  EXPECT_EQ(f.t.receiveFile.run.character, -1);
-  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "AB");
-}
-
-TEST(ReceiveFile, NewLineKeyWritesRunThenLineEnd) {
-  FileFixture f;
-  f.Open("RX.TXT", true);
-  f.t.printer.on = true;
-  f.File("XXX");
-  ReceiveCopyNewLine(f.t);
-  f.File("XY");
-  EXPECT_EQ(f.io.printerOutput(), "\r\n");
-  EXPECT_EQ(f.CloseAndRead(), Grp(3) + "X\r\nXY\r\n");
-}
-
 TEST(PrinterCopy, ColumnsBellsAndErrors) {
   struct Case {
     const char* name;
@@ -306,22 +266,6 @@ TEST(SelectiveCopy, FailedOpenStillStartsThePrinter) {
   EXPECT_EQ(f.RowTrimmed(24), "FILE ALREADY OPEN");
 }
 
-// Through the receive path: received bytes reach the file and the screen.
-struct LineFixture : TerminalFixture {
-  LineFixture() {
-    Start([](Settings& s) { s.mode = LineMode::ASCII; });
-  }
-  void Receive(const std::string& bytes) {
-    io.FeedLine(bytes);
-    Passes(static_cast<int>(bytes.size()) + 2);
-  }
-  void F3(const std::string& lines) {
-    io.PressFunctionKey(3);
-    io.TypeKeys(lines);
-    Passes(1);
-  }
-};
-
 TEST(ReceiveFile, ReceivedTrafficIsFiledCompressed) {
   LineFixture f;
   f.F3("RX.TXT\rY\r");
@@ -331,26 +275,103 @@ TEST(ReceiveFile, ReceivedTrafficIsFiledCompressed) {
   EXPECT_TRUE(WindowShows(f, "AAAB"));
 }
 
-TEST(ReceiveFile, ResetClosesTheFileWithNothingLost) {
-  LineFixture f;
-  f.F3("RX.TXT\rY\r");
-  f.Receive("AB\rXXXX");
-  Initialise(f.t);  // where RESET re-enters start-up
-  EXPECT_FALSE(f.t.receiveFile.open);
-  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "AB\r\n" + Grp(4) + "X\r\n");
+TEST(ReceiveFile, EveryWayOfClosingKeepsWhatWasFiled) {
+  struct Case {
+    const char* name;
+    std::function<void(LineFixture&)> receive;  // opens the file and files traffic
+    std::function<void(LineFixture&)> close;
+    std::string onDisk;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"closing everything at the end writes the pending run and a line end",
+       [](LineFixture& f) {
+         f.Open("RX.TXT", true);
+         f.File("AB\rXXXX");
+       },
+       [](LineFixture& f) { CloseEverything(f.t); }, "AB\r\n" + Grp(4) + "X\r\n", ""},
+      {"closing at the end after a line end adds none",
+       [](LineFixture& f) {
+         f.Open("RX.TXT", false);
+         f.File("AB\r\n");
+       },
+       [](LineFixture& f) { CloseReceiveFileAtEnd(f.t); }, "AB\r\n", ""},
+      {"RESET closes the file with nothing lost",
+       [](LineFixture& f) {
+         f.F3("RX.TXT\rY\r");
+         f.Receive("AB\rXXXX");
+       },
+       [](LineFixture& f) { Initialise(f.t); },  // where RESET re-enters start-up
+       "AB\r\n" + Grp(4) + "X\r\n", ""},
+      {"the new-line key writes the run, then the line end, to file and printer",
+       [](LineFixture& f) {
+         f.Open("RX.TXT", true);
+         f.t.printer.on = true;
+         f.File("XXX");
+         ReceiveCopyNewLine(f.t);
+         f.File("XY");
+       },
+       [](LineFixture& f) { ToggleReceiveFile(f.t); },  // the operator's close
+       Grp(3) + "X\r\nXY\r\n", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineFixture f;
+    c.receive(f);
+    c.close(f);
+    EXPECT_FALSE(f.t.receiveFile.open);
+    EXPECT_EQ(f.io.ReadFile("RX.TXT"), c.onDisk);
+    EXPECT_EQ(f.io.printerOutput(), c.printed);
+    CloseReceiveFileAtEnd(f.t);  // closing again does nothing
+    EXPECT_EQ(f.io.ReadFile("RX.TXT"), c.onDisk);
+  }
 }
 
-TEST(ReceiveFile, DiskFullWhileReceiving) {
-  LineFixture f;
-  f.F3("RX.TXT\rN\r");
-  f.io.DiskFullAfter(3);
-  f.Receive("HELLO\r\nMORE");
-  EXPECT_FALSE(f.t.receiveFile.open);
-  EXPECT_EQ(f.RowTrimmed(24), "DISK FULL");
-  EXPECT_EQ(f.io.ReadFile("RX.TXT"), "HEL");
-  // Receiving goes on.
-  EXPECT_TRUE(WindowShows(f, "HELLO"));
-  EXPECT_TRUE(WindowShows(f, "MORE"));
+TEST(ReceiveFile, DiskFullEndsTheCopyAndTheTerminalGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(LineFixture&)> receive;
+    std::string onDisk;
+    std::vector<std::string> shown;  // lines of the receive window
+  };
+  const std::vector<Case> cases = {
+      {"a plain file",
+       [](LineFixture& f) {
+         f.Open("RX.TXT", false);
+         f.io.DiskFullAfter(5);
+         f.File("ABCDEFGH\r\n");
+       },
+       "ABCDE", {}},
+      {"the pending run is dropped",
+       [](LineFixture& f) {
+         f.Open("RX.TXT", true);
+         f.File("AB");
+         f.io.DiskFullAfter(1);
+         f.File("CCCCD");  // B goes, the run of C meets the full disk
+       },
+       "AB", {}},
+      {"while receiving from the line",
+       [](LineFixture& f) {
+         f.F3("RX.TXT\rN\r");
+         f.io.DiskFullAfter(3);
+         f.Receive("HELLO\r\nMORE");
+       },
+       "HEL", {"HELLO", "MORE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineFixture f;
+    c.receive(f);
+    EXPECT_FALSE(f.t.receiveFile.open);
+    EXPECT_EQ(f.t.receiveFile.run.character, -1);
+    EXPECT_EQ(f.RowTrimmed(24), "DISK FULL");
+    EXPECT_EQ(f.io.ReadFile("RX.TXT"), c.onDisk);
+    // Receiving goes on; a later close has nothing to close.
+    for (const std::string& line : c.shown) EXPECT_TRUE(WindowShows(f, line)) << line;
+    CloseReceiveFileAtEnd(f.t);
+    EXPECT_EQ(f.io.ReadFile("RX.TXT"), c.onDisk);
+    EXPECT_FALSE(f.Passes(3));
+  }
 }
 
 }  // namespace

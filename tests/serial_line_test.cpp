@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,50 +54,68 @@ TEST(SerialLine, HandshakeOpensWithRtsAndWaitsForCtsAndDsr) {
   EXPECT_THROW(WriteByte(f.t, 'R'), ProgramEnd);
 }
 
-TEST(SerialLine, F7CyclesTheBaudotSpeeds) {
-  TerminalFixture f;
-  f.Start();
-  const struct {
-    const char* label;
+// F7 steps through the speed list of the mode, F8 switches the mode and
+// starts at its first speed: after each key the labels, the divisor and
+// the line control register agree.
+TEST(SerialLine, SpeedAndModeKeysProgramTheUart) {
+  struct Step {
+    void (*key)(Terminal&);  // none: as start-up leaves it
+    LineMode mode;
+    const char* modeLabel;
+    const char* speedLabel;
     int divisor;
-  } expected[] = {{"50.0  ", 2304}, {"56.9  ", 2021}, {"74.2  ", 1557}, {"45.5  ", 2504}, {"50.0  ", 2304}};
-  for (const auto& e : expected) {
-    NextSpeed(f.t);
-    EXPECT_EQ(Label(f, 7), e.label);
-    EXPECT_EQ(Divisor(f), e.divisor) << e.label;
-    EXPECT_NE(f.Row(25).find(e.label), std::string::npos) << f.Row(25);
-    EXPECT_EQ(f.io.uart(1).lcr, 0x04);  // DLAB closed again
+    int lcr;
+  };
+  constexpr auto B = LineMode::BAUDOT;
+  constexpr auto A = LineMode::ASCII;
+  struct Case {
+    const char* name;
+    std::function<void(Settings&)> configure;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"F7 cycles the Baudot speeds",
+       {},
+       {{nullptr, B, "BAUDOT", "45.5  ", 2504, 0x04},
+        {NextSpeed, B, "BAUDOT", "50.0  ", 2304, 0x04},
+        {NextSpeed, B, "BAUDOT", "56.9  ", 2021, 0x04},
+        {NextSpeed, B, "BAUDOT", "74.2  ", 1557, 0x04},
+        {NextSpeed, B, "BAUDOT", "45.5  ", 2504, 0x04},
+        {NextSpeed, B, "BAUDOT", "50.0  ", 2304, 0x04}}},
+      {"F8 switches the mode and starts at the first speed",
+       {},
+       {{NextSpeed, B, "BAUDOT", "50.0  ", 2304, 0x04},
+        {NextLineMode, A, "ASCII ", "110   ", 1047, 0x3E},
+        {NextSpeed, A, "ASCII ", "100   ", 1152, 0x3E},
+        {NextSpeed, A, "ASCII ", "200   ", 576, 0x3E},
+        {NextSpeed, A, "ASCII ", "300   ", 384, 0x3E},
+        {NextSpeed, A, "ASCII ", "400   ", 288, 0x3E},
+        {NextSpeed, A, "ASCII ", "1200  ", 96, 0x3E},
+        {NextSpeed, A, "ASCII ", "110   ", 1047, 0x3E},
+        {NextLineMode, B, "BAUDOT", "45.5  ", 2504, 0x04}}},
+      {"ASCII uses the line control setting",
+       [](Settings& s) {
+         s.mode = LineMode::ASCII;
+         s.asciiLineControl = 0x03;
+       },
+       {{nullptr, A, "ASCII ", "110   ", 1047, 0x03}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalFixture f;
+    f.Start(c.configure);
+    for (const Step& s : c.steps) {
+      if (s.key) s.key(f.t);
+      SCOPED_TRACE(s.speedLabel);
+      EXPECT_EQ(f.t.settings.mode, s.mode);
+      EXPECT_EQ(Label(f, 8), s.modeLabel);
+      EXPECT_EQ(Label(f, 7), s.speedLabel);
+      const std::string keys78 = std::string("7") + s.speedLabel + " 8" + s.modeLabel;
+      EXPECT_NE(f.Row(25).find(keys78), std::string::npos) << f.Row(25);
+      EXPECT_EQ(Divisor(f), s.divisor);
+      EXPECT_EQ(f.io.uart(1).lcr, s.lcr);  // DLAB closed again
+    }
   }
-}
-
-TEST(SerialLine, F8SwitchesModeAndStartsAtTheFirstSpeed) {
-  TerminalFixture f;
-  f.Start();
-  NextSpeed(f.t);
-  NextLineMode(f.t);
-  EXPECT_EQ(f.t.settings.mode, LineMode::ASCII);
-  EXPECT_EQ(f.io.uart(1).lcr, 0x3E);
-  EXPECT_EQ(Label(f, 8), "ASCII ");
-  EXPECT_EQ(Label(f, 7), "110   ");
-  EXPECT_EQ(Divisor(f), 1047);
-  for (int divisor : {1152, 576, 384, 288, 96, 1047}) {
-    NextSpeed(f.t);
-    EXPECT_EQ(Divisor(f), divisor);
-  }
-  NextLineMode(f.t);
-  EXPECT_EQ(f.io.uart(1).lcr, 0x04);
-  EXPECT_EQ(Label(f, 8), "BAUDOT");
-  EXPECT_EQ(Divisor(f), 2504);
-}
-
-TEST(SerialLine, AsciiUsesTheLineControlSetting) {
-  TerminalFixture f;
-  f.Start([](Settings& s) {
-    s.mode = LineMode::ASCII;
-    s.asciiLineControl = 0x03;
-  });
-  EXPECT_EQ(f.io.uart(1).lcr, 0x03);
-  EXPECT_EQ(Divisor(f), 1047);
 }
 
 TEST(SerialLine, Divisors) {

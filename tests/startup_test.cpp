@@ -19,31 +19,34 @@ std::vector<std::string> TitleRows(TerminalFixture& f) {
   return rows;
 }
 
-TEST(Startup, TitleScreenAt80Columns) {
-  TerminalFixture f;
-  const auto rows = TitleRows(f);
-  ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(f.t.ScreenWidth, 80);
-  EXPECT_EQ(rows[9], std::string(34, ' ') + "VELTANORISK");
-  EXPECT_EQ(rows[10], std::string(34, ' ') + "Version 1.2G");
-  EXPECT_EQ(rows[12], std::string(32, ' ') + "AMATEUR STATION");
-  EXPECT_EQ(rows[14], std::string(37, ' ') + "LINUX");
-  EXPECT_EQ(rows[16], std::string(19, ' ') + "BAUDOT AND ASCII RADIOTELETYPE TERMINAL");
-  EXPECT_EQ(rows[23], "Press any key to start");
-  EXPECT_EQ(rows[0], "");  // the width test's blanks are invisible
-}
-
-TEST(Startup, FortyColumnScreenIsDetectedByTheWrap) {
-  TerminalFixture f(40);
-  const auto rows = TitleRows(f);
-  EXPECT_EQ(f.t.ScreenWidth, 40);
-  EXPECT_EQ(rows[9], std::string(14, ' ') + "VELTANORISK");
-  EXPECT_EQ(rows[10], std::string(14, ' ') + "Version 1.2G");
-  EXPECT_EQ(rows[12], std::string(12, ' ') + "AMATEUR STATION");
-  EXPECT_EQ(rows[14], std::string(17, ' ') + "LINUX");
-  EXPECT_EQ(rows[16], "BAUDOT AND ASCII RADIOTELETYPE TERMINAL");
-  EXPECT_EQ(rows[23], "Press any key to start");
-  EXPECT_EQ(f.t.layout.width, 40);
+TEST(Startup, TitleScreenCentredAtTheWidthTheWrapShows) {
+  const struct {
+    int width;
+    // Rows 10, 11, 13, 15 and 17 of the title, as shown.
+    std::string title, version, station, system, terminal;
+  } cases[] = {
+      {80, std::string(34, ' ') + "VELTANORISK", std::string(34, ' ') + "Version 1.2G",
+       std::string(32, ' ') + "AMATEUR STATION", std::string(37, ' ') + "LINUX",
+       std::string(19, ' ') + "BAUDOT AND ASCII RADIOTELETYPE TERMINAL"},
+      {40, std::string(14, ' ') + "VELTANORISK", std::string(14, ' ') + "Version 1.2G",
+       std::string(12, ' ') + "AMATEUR STATION", std::string(17, ' ') + "LINUX",
+       "BAUDOT AND ASCII RADIOTELETYPE TERMINAL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    TerminalFixture f(c.width);
+    const auto rows = TitleRows(f);
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(f.t.ScreenWidth, c.width);
+    EXPECT_EQ(rows[9], c.title);
+    EXPECT_EQ(rows[10], c.version);
+    EXPECT_EQ(rows[12], c.station);
+    EXPECT_EQ(rows[14], c.system);
+    EXPECT_EQ(rows[16], c.terminal);
+    EXPECT_EQ(rows[23], "Press any key to start");
+    EXPECT_EQ(rows[0], "");  // the width test's blanks are invisible
+    EXPECT_EQ(f.t.layout.width, c.width);
+  }
 }
 
 TEST(Startup, TitleWaitsTenSecondsOrEndsAtOnceWithAKeyThatIsConsumed) {

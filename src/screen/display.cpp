@@ -81,22 +81,71 @@ void RestoreStatusRow(Terminal& t) {
   Print(t, t.screen.DateShown);
 }
 
-void ShowMessage(Terminal& t, std::string_view text) {
-  SaveCursor(t);
-  const int w = t.layout.width;
+std::vector<std::string> MessageParts(std::string_view text, int cells) {
+  const size_t width = static_cast<size_t>(cells);
+  std::vector<std::string> parts;
+  for (;;) {
+    if (text.size() <= width) {
+      parts.emplace_back(text);
+      return parts;
+    }
+    // Break at the last blank that leaves the part no longer than a row,
+    // dropping the blanks before it. With no word before such a blank the
+    // text starts with a word longer than a row, cut at the row's end.
+    const size_t blank = text.substr(0, width + 1).find_last_of(' ');
+    // (find_last_not_of's npos plus one is 0.)
+    const size_t kept = blank == std::string_view::npos ? 0 : text.find_last_not_of(' ', blank) + 1;
+    if (kept == 0) {
+      parts.emplace_back(text.substr(0, width));
+      text.remove_prefix(width);
+    } else {
+      parts.emplace_back(text.substr(0, kept));
+      text.remove_prefix(blank);
+    }
+    const size_t next = text.find_first_not_of(' ');
+    if (next == std::string_view::npos) return parts;
+    text.remove_prefix(next);
+  }
+}
+
+namespace {
+
+// One row's worth of message, erased by the status refresh about five
+// seconds later.
+void DrawMessage(Terminal& t, std::string_view part) {
   Locate(t, t.layout.messageRow, 1);
   SetColour(t, t.layout.message.reverse);
-  Print(t, std::string(static_cast<size_t>(w - 1), ' '));
+  Print(t, std::string(static_cast<size_t>(t.layout.width - 1), ' '));
   Locate(t, t.layout.messageRow, 1);
   SetColour(t, t.layout.message.text);
-  Print(t, text.substr(0, static_cast<size_t>(w - 1)));
+  Print(t, part);
   int erase = ReadClockSeconds(t).field + 5;
   if (erase > 59) erase -= 60;
   t.screen.messageEraseSecond = erase;
   t.screen.messageShown = true;
 }
 
+}  // namespace
+
+void ShowMessage(Terminal& t, std::string_view text) {
+  SaveCursor(t);
+  // A message keeps to the cells the blanking before it covers, the row
+  // but its last cell: more would wrap onto the key labels below.
+  std::vector<std::string> parts = MessageParts(text, t.layout.width - 1);
+  DrawMessage(t, parts.front());
+  parts.erase(parts.begin());
+  t.screen.messageParts = std::move(parts);
+}
+
 void EraseMessage(Terminal& t) {
+  if (!t.screen.messageParts.empty()) {
+    // The next part in the same place; the cursor stays where it was.
+    SaveCursor(t);
+    DrawMessage(t, t.screen.messageParts.front());
+    t.screen.messageParts.erase(t.screen.messageParts.begin());
+    RestoreCursor(t);
+    return;
+  }
   if (t.layout.width == 40) {
     t.screen.messageShown = false;
     DrawKeyLabels(t);

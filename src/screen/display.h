@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clock/clock_reading.h"
 #include "screen/layout.h"
@@ -17,6 +18,9 @@ struct ScreenState {
   int savedRow = 1, savedColumn = 1;  // SavedCursor: one slot, no stack
   bool messageShown = false;          // MessageState
   int messageEraseSecond = 0;
+  // The rest of a message too long for the message row, a row's worth a
+  // part, shown in turn as each part's time runs out.
+  std::vector<std::string> messageParts;
   std::string DateShown;
   std::string tuningShown;  // the tuning aid as drawn on the message row
   // Set by ClearStatusRow, cleared by RestoreStatusRow: an answer typed
@@ -43,7 +47,17 @@ void SaveCursor(Terminal& t);
 void RestoreCursor(Terminal& t);
 void ClearStatusRow(Terminal& t);
 void RestoreStatusRow(Terminal& t);
+// A message on the message row, erased about five seconds later. One too
+// long for the row (79 cells, or 39 at 40 columns where the row is the
+// first key-label row) is shown in parts, each for the same time; it never
+// runs on into the labels below.
 void ShowMessage(Terminal& t, std::string_view text);
+// Ends the part on show: the next part takes the row, or the row goes
+// back to blank and the key labels are drawn again.
 void EraseMessage(Terminal& t);
+// A text in parts of at most `cells` characters, broken at blanks (the
+// blanks at a break are dropped); only a word longer than a whole part is
+// broken inside. An empty text is one empty part.
+std::vector<std::string> MessageParts(std::string_view text, int cells);
 
 }  // namespace rtty
