@@ -1,8 +1,7 @@
 #include "platform/host/host_clock.h"
 
-#include <time.h>
-
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include "platform/clock_math.h"
 
@@ -12,7 +11,8 @@ namespace {
 std::int64_t LocalSecondsAt(time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);
-  return SecondsOf({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59)});
+  return SecondsOf(
+      {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59)});
 }
 
 // The wait that ends on a second's turn reads the clock at once after it:

@@ -36,9 +36,10 @@ class Renderer {
  public:
   // Draw what changed since the last frame (and the few unchanged cells
   // between two changes close together on a row); returns the number of
-  // cells that changed. Nothing is flushed when nothing changed. Whole-width scrolls the
-  // grid logged since the last frame are done on the screen first (and
-  // the log cleared), so a scrolling window costs a line, not every row.
+  // cells that changed. Nothing is flushed when nothing changed.
+  // Whole-width scrolls the grid logged since the last frame are done on
+  // the screen first (and the log cleared), so a scrolling window costs a
+  // line, not every row.
   int Render(CellGrid& grid, CellSink& sink);
   // The host screen was lost (resize, a message over it): draw every cell
   // next time.
