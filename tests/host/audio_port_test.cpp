@@ -1,7 +1,13 @@
 // The sound line on recordings: what the modulator made comes out of the
 // port byte for byte, whatever the recording's rate, channels or offset;
-// what the port sends decodes back from its transmit audio file.
+// what the port sends decodes back from its transmit audio file. On ALSA's
+// null device (a sound card that takes and gives anything at once): the
+// card paces itself to real time, the line drains and the PTT drops only
+// once the last stop bit has played, and a card that is missing is a
+// notice, looked for again until it comes.
 #include "platform/host/audio_port.h"
+
+#include <alsa/asoundlib.h>
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,7 +16,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modem/demodulator.h"
@@ -98,6 +107,57 @@ std::string ReadAll(AudioPort& port, std::vector<int>* errors = nullptr) {
   }
   return got;
 }
+
+// The first count samples of a transmit audio file (all when count < 0),
+// decoded at 110 baud with the given tones.
+std::string DecodeFile(const std::string& path, const modem::Tones& tones, std::int64_t count = -1) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (f == nullptr) return "(" + path + ": " + sf_strerror(nullptr) + ")";
+  if (count < 0 || count > info.frames) count = info.frames;
+  std::vector<float> samples(static_cast<std::size_t>(count));
+  sf_readf_float(f, samples.data(), count);
+  sf_close(f);
+  modem::DemodulatorConfig config;
+  config.sampleRate = info.samplerate;
+  config.baud = kBaud;
+  config.tones = tones;
+  config.framing = kEightN1;
+  modem::Demodulator demod(config);
+  std::vector<modem::ReceivedByte> bytes;
+  demod.Process(samples, bytes);
+  std::string got;
+  for (const auto& b : bytes) got.push_back(static_cast<char>(b.byte));
+  return got;
+}
+
+// Writes text as the terminal does: a byte whenever the holding register
+// is empty; true once the line has drained after the last one.
+template <typename Port>
+bool SendText(Port& port, const std::string& text) {
+  std::size_t next = 0;
+  bool ok = true;
+  RunUntil(port, [&] {
+    while (next < text.size() && (port.PortIn(kCom1 + kRegLsr) & 0x20))
+      ok = port.Write(static_cast<std::uint8_t>(text[next++])) == kOk && ok;
+    return next == text.size() && (port.PortIn(kCom1 + kRegLsr) & 0x40);
+  }, 10);
+  return ok && next == text.size() && (port.PortIn(kCom1 + kRegLsr) & 0x40);
+}
+
+// A PTT that keeps what it was told.
+class PttLog : public Ptt {
+ public:
+  void Set(bool on) override {
+    if (on != on_) changes.push_back(on);
+    on_ = on;
+  }
+  bool On() const override { return on_; }
+  std::vector<bool> changes;
+
+ private:
+  bool on_ = false;
+};
 
 TEST(AudioPort, RecordingDecodesToTheByteWhateverItsForm) {
   const std::string text = "CQ DE LA1TEST K\r\n";
@@ -226,6 +286,122 @@ TEST(AudioPort, SentTextDecodesBackFromTheTransmitAudio) {
   // after it: the line drained when the audio did.
   const double seconds = static_cast<double>(info.frames) / info.samplerate;
   EXPECT_GT(seconds, static_cast<double>(text.size()) * 10 / kBaud);
+}
+
+TEST(AudioPort, CardDrainsAndReleasesPttOnlyOnceTheLastStopBitHasPlayed) {
+  const std::string out = TempPath("card.wav");
+  auto ptt = std::make_shared<PttLog>();
+  AudioOptions options;
+  options.txAudio = out;
+  options.ptt = ptt;
+  std::string error;
+  auto port = AudioPort::OpenCard("null", kCom1, options, error);
+  ASSERT_TRUE(port) << error;
+  ASSERT_TRUE(port->card()) << port->TakeNotice();
+  EXPECT_EQ(port->TakeNotice(), "");
+  ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
+  // The channel opens with DTR up until the terminal writes its receive
+  // pattern: the radio is not keyed for that.
+  ASSERT_TRUE(port->PortIn(kCom1 + kRegMcr) & 0x01);
+  EXPECT_TRUE(ptt->changes.empty()) << "keyed by the channel's open";
+  port->PortOut(kCom1 + kRegMcr, 0x00);
+  EXPECT_FALSE(port->card()->Playing()) << "playing while unkeyed";
+  EXPECT_TRUE(ptt->changes.empty());
+  port->PortOut(kCom1 + kRegMcr, 0x03);  // keyed: the mark tone starts
+  EXPECT_TRUE(ptt->On());
+  EXPECT_TRUE(port->card()->Playing());
+  const std::int64_t leadEnd = MonotonicUs() + 200000;
+  RunUntil(*port, [&] { return MonotonicUs() >= leadEnd; }, 1);
+
+  const std::string text = "RYRY DE LA1TEST\r\n";
+  ASSERT_TRUE(SendText(*port, text)) << "never drained";
+  // What had left the card when the line said it had drained holds the
+  // whole text, its last stop bit included.
+  const std::int64_t played = port->card()->Played(MonotonicUs());
+  EXPECT_TRUE(ptt->On()) << "released while keyed";
+  port->PortOut(kCom1 + kRegMcr, 0x00);
+  EXPECT_FALSE(ptt->On());
+  EXPECT_FALSE(port->card()->Playing()) << "the idle mark after the text plays on unkeyed";
+  EXPECT_EQ(ptt->changes, (std::vector<bool>{true, false}));
+  EXPECT_EQ(port->card()->underruns(), 0u);
+  port.reset();
+  EXPECT_EQ(DecodeFile(out, {}, played), text);
+  EXPECT_EQ(DecodeFile(out, {}), text);
+}
+
+TEST(AudioPort, CardSentWithoutKeyingHoldsPttUntilPlayedAndNeverSpins) {
+  auto ptt = std::make_shared<PttLog>();
+  AudioOptions options;
+  options.ptt = ptt;
+  std::string error;
+  auto port = AudioPort::OpenCard("null", kCom1, options, error);
+  ASSERT_TRUE(port && port->card()) << error;
+  ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
+  port->PortOut(kCom1 + kRegMcr, 0x00);
+  ptt->changes.clear();
+  // Idle: capture alone wakes the host, about once a period; a card that
+  // is always ready must not make that a spin. (A slow machine wakes
+  // less often, never more.)
+  int wakeUps = 0;
+  const std::int64_t idleEnd = MonotonicUs() + 1000000;
+  RunUntil(*port, [&] { return ++wakeUps, MonotonicUs() >= idleEnd; }, 2);
+  EXPECT_LE(wakeUps, 2 * 1000000 / AlsaSound::kCapturePeriodUs + 5);
+  std::vector<int> errors;
+  EXPECT_EQ(ReadAll(*port, &errors), "") << "silence decoded as text";
+  EXPECT_TRUE(errors.empty());
+
+  // A character sent with the transmitter unkeyed (a VOX station): the
+  // audio plays, PTT follows it and drops once it has gone, as does
+  // playback.
+  ASSERT_TRUE(SendText(*port, "K"));
+  EXPECT_EQ(ptt->changes, (std::vector<bool>{true, false}));
+  wakeUps = 0;
+  const std::int64_t afterEnd = MonotonicUs() + 300000;
+  RunUntil(*port, [&] { return ++wakeUps, MonotonicUs() >= afterEnd; }, 1);
+  EXPECT_FALSE(port->card()->Playing());
+  EXPECT_LE(wakeUps, 2 * 300000 / AlsaSound::kCapturePeriodUs + 5);
+}
+
+TEST(AudioPort, MissingCardIsANoticeTriedAgainUntilItComes) {
+  // The card is a PCM of a configuration file of this test's own, which
+  // does not define it at first.
+  const std::string conf = TempPath("asound.conf");
+  std::remove(conf.c_str());
+  const char* was = std::getenv("ALSA_CONFIG_PATH");
+  const std::string before = was ? was : "";
+  setenv("ALSA_CONFIG_PATH", (std::string(snd_config_topdir()) + "/alsa.conf:" + conf).c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() { had ? setenv("ALSA_CONFIG_PATH", value.c_str(), 1) : unsetenv("ALSA_CONFIG_PATH"); }
+  } restore{was != nullptr, before};
+
+  auto ptt = std::make_shared<PttLog>();
+  AudioOptions options;
+  options.ptt = ptt;
+  std::string error;
+  auto port = AudioPort::OpenCard("veltanorisk_card", kCom1, options, error);
+  ASSERT_TRUE(port) << "a missing card is no error: " << error;
+  EXPECT_FALSE(port->card());
+  EXPECT_EQ(port->TakeNotice(), "COM1: SOUND DEVICE veltanorisk_card MISSING");
+  ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
+  port->PortOut(kCom1 + kRegMcr, 0x03);
+  EXPECT_FALSE(ptt->On()) << "keyed with no audio to send";
+  // What is written goes nowhere and holds nothing up.
+  EXPECT_TRUE(SendText(*port, "RY"));
+  const std::int64_t retried = MonotonicUs() + AudioPort::kRetryUs + 300000;
+  RunUntil(*port, [&] { return MonotonicUs() >= retried; }, 3);
+  EXPECT_FALSE(port->card());
+  EXPECT_EQ(port->TakeNotice(), "") << "said again";
+
+  std::ofstream(conf) << "pcm.veltanorisk_card { type null }\n";
+  RunUntil(*port, [&] { return port->card() != nullptr; }, 3);
+  ASSERT_TRUE(port->card()) << "never picked up";
+  EXPECT_EQ(port->TakeNotice(), "COM1: SOUND DEVICE veltanorisk_card BACK");
+  // Still keyed by the terminal: the transmitter keys with the card's tone.
+  EXPECT_TRUE(ptt->On());
+  EXPECT_TRUE(port->card()->Playing());
+  std::remove(conf.c_str());
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
-// The whole program on a recording: a station's traffic recorded off the
-// air shows in the receive window, decoded as the sound line hears it.
+// The whole program on a sound line: a station's traffic recorded off the
+// air shows in the receive window and lands in the receive file, decoded as
+// the sound line hears it; what the operator types and sends comes out as
+// tones that decode back to the same text, from a file or a sound card; a
+// sound card not there is a notice, and is taken up once it comes.
+#include <alsa/asoundlib.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/program_harness.h"
+#include "modem/demodulator.h"
 #include "modem/modulator.h"
 
 namespace {
@@ -17,14 +24,17 @@ using rtty::testing::Clock;
 using rtty::testing::kPatience;
 using rtty::testing::Program;
 
-// text keyed as 110 baud 8N1 AFSK into a mono WAV, after a second of idle
-// mark (the terminal opens the channel while the recording starts).
-void WriteRecording(const std::string& path, const std::string& text) {
+// The parameter file of these runs: ASCII at 110 baud, 8 bits, 1 stop bit.
+constexpr const char* kParms = "TIME=UTC\r\nMODE=A\r\nASCI1=110\r\nALCR=3\r\n";
+
+// text keyed as 110 baud 8N1 AFSK into a mono WAV, after leadS seconds of
+// idle mark (the recording starts when the terminal opens the channel).
+void WriteRecording(const std::string& path, const std::string& text, double leadS = 1) {
   modem::ModulatorConfig config;
   config.sampleRate = 22050;
   config.baud = 110;
   modem::Modulator mod(config);
-  std::vector<float> samples(22050);
+  std::vector<float> samples(static_cast<std::size_t>(leadS * 22050));
   mod.Generate(samples);
   for (char c : text) mod.SendByte(static_cast<std::uint8_t>(c), {8, modem::Parity::None, 2});
   std::vector<float> block(256);
@@ -45,25 +55,146 @@ void WriteRecording(const std::string& path, const std::string& text) {
   sf_close(f);
 }
 
+// The text shows whole once received; a redraw (SIGWINCH) puts the row
+// out in one piece should it have been drawn in pieces.
+bool ShownWhole(Program& p, const std::string& text) {
+  for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+    kill(p.pid(), SIGWINCH);
+    p.RunningAfter(250);
+    if (p.output().find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 TEST(AudioProgram, RecordingShowsInTheReceiveWindow) {
   Program p;
-  p.WriteFile("PARMS.RTY", "TIME=UTC\r\nMODE=A\r\nASCI1=110\r\nALCR=3\r\n");
+  p.WriteFile("PARMS.RTY", kParms);
   WriteRecording(p.folder() + "/QSO.WAV", "CQ CQ DE LA1TEST LA1TEST PSE K\r\n");
   p.Start({"--com1", "wav:QSO.WAV"});
   ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
   p.Send(" ");
-  // The text shows whole once received; a redraw (SIGWINCH) puts the row
-  // out in one piece should it have been drawn in pieces.
-  const std::string line = "CQ CQ DE LA1TEST LA1TEST PSE K";
-  bool shown = false;
-  for (auto end = Clock::now() + kPatience; !shown && Clock::now() < end;) {
-    kill(p.pid(), SIGWINCH);
-    p.RunningAfter(250);
-    shown = p.output().find(line) != std::string::npos;
-  }
-  EXPECT_TRUE(shown) << p.output();
+  EXPECT_TRUE(ShownWhole(p, "CQ CQ DE LA1TEST LA1TEST PSE K")) << p.output();
   // The tuning aid at the right of the message row saw the tones.
   EXPECT_TRUE(p.output().find("MARK") != std::string::npos) << p.output();
+}
+
+// F5 and y: the program ends by itself, status 0.
+void Quit(Program& p) {
+  p.Send("\x1b[15~");
+  ASSERT_TRUE(p.WaitForText("QUIT")) << p.output();
+  p.Send("y");
+  const int status = p.WaitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(AudioProgram, RecordingLandsInTheReceiveFile) {
+  Program p;
+  p.WriteFile("PARMS.RTY", kParms);
+  // Time enough to open the file before the first character comes.
+  WriteRecording(p.folder() + "/QSO.WAV", "QTH OSLO\r\nNAME OLA\r\n", 4);
+  p.Start({"--com1", "wav:QSO.WAV"});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  ASSERT_TRUE(rtty::testing::OpenReceiveFile(p, "RX.TXT", false)) << p.output();
+  ASSERT_TRUE(ShownWhole(p, "NAME OLA")) << p.output();
+  p.Send("\x1bOR");  // F3 closes the file
+  ASSERT_TRUE(p.RunningAfter(300));
+  Quit(p);
+  EXPECT_EQ(p.ReadFile("RX.TXT"), "QTH OSLO\r\nNAME OLA\r\n");
+}
+
+// What a sound line sent: OUT.WAV decoded at 110 baud 8N1.
+std::string DecodeSent(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (f == nullptr) return "(" + path + ": " + sf_strerror(nullptr) + ")";
+  std::vector<float> samples(static_cast<std::size_t>(info.frames));
+  sf_readf_float(f, samples.data(), info.frames);
+  sf_close(f);
+  modem::DemodulatorConfig config;
+  config.sampleRate = info.samplerate;
+  config.baud = 110;
+  config.framing = {8, modem::Parity::None, 2};  // one stop bit: two halves
+  modem::Demodulator demod(config);
+  std::vector<modem::ReceivedByte> bytes;
+  demod.Process(samples, bytes);
+  std::string got;
+  for (const auto& b : bytes) got.push_back(static_cast<char>(b.byte));
+  return got;
+}
+
+TEST(AudioProgram, TypedTextSentDecodesBackFromTheTransmitAudio) {
+  Program p;
+  p.WriteFile("PARMS.RTY", kParms);
+  WriteRecording(p.folder() + "/SILENCE.WAV", "", 0.5);
+  p.Start({"--com1", "wav:SILENCE.WAV", "--tx-audio", "OUT.WAV"});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  // Keys typed before the main loop's first status row are thrown away.
+  ASSERT_TRUE(p.WaitForText(" UTC")) << "no status row";
+  // Typed ahead into the transmit window, then F2 keys up and the text
+  // goes; Ctrl-E at its end, sent like the rest, switches back to receive.
+  p.Send("RYRY CQ DE LA1TEST\rPSE K\x05");
+  const std::size_t typed = p.output().size();
+  p.Send("\x1bOQ");  // F2
+  auto after = [&](std::size_t from, const std::string& text) {
+    return p.WaitFor([&](const std::string& out) { return out.find(text, from) != std::string::npos; });
+  };
+  ASSERT_TRUE(after(typed, "XMIT")) << p.output();
+  ASSERT_TRUE(after(p.output().find("XMIT", typed), "RECV")) << "never back to receive";
+  Quit(p);
+  // A carriage return is followed by a line feed, and goes out twice.
+  EXPECT_EQ(DecodeSent(p.folder() + "/OUT.WAV"), "RYRY CQ DE LA1TEST\r\r\nPSE K\x05");
+}
+
+TEST(AudioProgram, TypedTextSentThroughTheNullCardDecodesBack) {
+  // ALSA's null device as the sound card: it takes the audio at the pace
+  // the terminal holds it to, and the transmit audio file keeps a copy.
+  Program p;
+  p.WriteFile("PARMS.RTY", kParms);
+  p.Start({"--com1", "audio:null", "--tx-audio", "OUT.WAV"});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  ASSERT_TRUE(p.WaitForText(" UTC")) << "no status row";
+  p.Send("CQ DE LA1TEST K\x05");
+  const std::size_t typed = p.output().size();
+  p.Send("\x1bOQ");  // F2
+  auto after = [&](std::size_t from, const std::string& text) {
+    return p.WaitFor([&](const std::string& out) { return out.find(text, from) != std::string::npos; });
+  };
+  ASSERT_TRUE(after(typed, "XMIT")) << p.output();
+  ASSERT_TRUE(after(p.output().find("XMIT", typed), "RECV")) << "never back to receive";
+  EXPECT_EQ(p.output().find("SOUND"), std::string::npos) << "a notice on a working card";
+  Quit(p);
+  EXPECT_EQ(DecodeSent(p.folder() + "/OUT.WAV"), "CQ DE LA1TEST K\x05");
+}
+
+TEST(AudioProgram, MissingSoundDeviceIsANoticeAndPickedUpWhenItComes) {
+  // The device is a PCM of a configuration file of this test's own, which
+  // names it only later, as an interface plugged in after the start.
+  Program p;
+  const std::string conf = p.folder() + "/asound.conf";
+  const char* was = std::getenv("ALSA_CONFIG_PATH");
+  const std::string before = was ? was : "";
+  setenv("ALSA_CONFIG_PATH", (std::string(snd_config_topdir()) + "/alsa.conf:" + conf).c_str(), 1);
+  p.WriteFile("PARMS.RTY", kParms);
+  p.Start({"--com1", "audio:veltanorisk_card"});
+  was ? setenv("ALSA_CONFIG_PATH", before.c_str(), 1) : unsetenv("ALSA_CONFIG_PATH");
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  ASSERT_TRUE(p.WaitForText("COM1: SOUND DEVICE veltanorisk_card MISSING")) << p.output();
+  // The terminal goes on: keyed and back, with nothing to key.
+  p.Send("\x1bOQ");
+  ASSERT_TRUE(p.WaitForText("XMIT")) << p.output();
+  p.Send("\x1bOQ");
+  ASSERT_TRUE(p.RunningAfter(1500));  // looked for again meanwhile
+  const std::string& out = p.output();
+  EXPECT_EQ(out.find("MISSING"), out.rfind("MISSING")) << "said more than once";
+  p.WriteFile("asound.conf", "pcm.veltanorisk_card { type null }\n");
+  EXPECT_TRUE(ShownWhole(p, "COM1: SOUND DEVICE veltanorisk_card BACK")) << p.output();
+  EXPECT_EQ(out.find("ALSA"), std::string::npos) << "ALSA's own messages on the screen";
+  Quit(p);
 }
 
 TEST(AudioProgram, MissingRecordingIsRefusedAtStart) {

@@ -72,6 +72,28 @@ TEST(CommandLine, PrintersPlayAndActions) {
   EXPECT_EQ(x.host.txTimeOutMinutes, 10);
 }
 
+TEST(CommandLine, PttGoesToTheSoundLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string ptt;
+  };
+  const std::vector<Case> cases = {
+      {{"--com1", "wav:QSO.WAV", "--ptt", "/dev/ttyUSB0:rts"}, "/dev/ttyUSB0:rts"},
+      {{"--ptt=rigctld", "--com2", "wav:QSO.WAV"}, "rigctld"},
+      {{"--com1", "audio:hw:1,0", "--ptt", "rig:3073:/dev/ttyUSB1"}, "rig:3073:/dev/ttyUSB1"},
+      {{"--com1", "audio", "--ptt", "rigctld:[::1]:4532"}, "rigctld:[::1]:4532"},
+      // none is no PTT at all, and needs no sound line.
+      {{"--ptt", "none"}, ""},
+      {{"--com1", "wav:QSO.WAV"}, ""},
+  };
+  for (const Case& c : cases) {
+    CommandLine o;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(c.args, o, error)) << c.args[1] << ": " << error;
+    EXPECT_EQ(o.port.ptt, c.ptt);
+  }
+}
+
 TEST(CommandLine, BadCommandLinesAreNamed) {
   struct Case {
     std::vector<std::string> args;
@@ -91,6 +113,13 @@ TEST(CommandLine, BadCommandLinesAreNamed) {
       {{"--utc-offset", "25"}, "--utc-offset takes hours between -24 and 24, not '25'"},
       {{"--tx-timeout", "-1"}, "--tx-timeout takes minutes from 0 to 1440, not '-1'"},
       {{"--tx-timeout=5m"}, "--tx-timeout takes minutes from 0 to 1440, not '5m'"},
+      {{"--com1", "wav:Q.WAV", "--ptt", "ttyUSB0"},
+       "--ptt takes none, DEV:rts, DEV:dtr, rigctld[:HOST:PORT] or rig:MODEL:DEVICE, not 'ttyUSB0'"},
+      {{"--com1", "wav:Q.WAV", "--ptt", "rigctld:localhost"},
+       "--ptt rigctld:HOST:PORT needs a host and a port, not 'rigctld:localhost'"},
+      {{"--ptt", "/dev/ttyUSB0:rts"}, "--ptt needs a sound line (--com1 or --com2 audio, audio:PCM or wav:FILE)"},
+      {{"--com1", "sim", "--com2", "/dev/ttyS0", "--ptt", "rigctld"},
+       "--ptt needs a sound line (--com1 or --com2 audio, audio:PCM or wav:FILE)"},
   };
   for (const Case& c : cases) {
     CommandLine o;
@@ -105,7 +134,8 @@ TEST(CommandLine, UsageListsEveryOptionAndSaysHowToQuit) {
   const std::string usage = UsageText();
   for (const char* word : {"--com1 DEV", "--com2 DEV", "--lpt1 PATH", "--lpt2", "--lpt3", "--width 80|40",
                            "--play FILE", "--tx-timeout MINUTES", "--new-station DIR CALL", "--adif LOG", "--utc-offset HOURS", "--help", "--version", "'--' ends them", "F5 (END) and then y",
-                           "--list-ports", "rfc2217://HOST:PORT", "tcp:HOST:PORT", "far end's"})
+                           "--list-ports", "--ptt SPEC", "DEV:rts", "DEV:dtr", "rigctld[:HOST:PORT]", "4532",
+                           "rig:MODEL:DEVICE", "VOX", "rfc2217://HOST:PORT", "tcp:HOST:PORT", "far end's"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   // Every help line fits an 80-column terminal.
   for (std::size_t start = 0, end; start < usage.size(); start = end + 1) {

@@ -50,13 +50,7 @@ TEST(ProgramReceiveFile, BurstsOf4KiBAtFastSpeedsLandCompleteAndInOrder) {
     p.Start({"--com1", line.path});
     ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
     p.Send(" ");
-    ASSERT_TRUE(p.WaitForText("RX FLE")) << "no key labels";
-    p.Send("\x1bOR");  // F3
-    ASSERT_TRUE(p.WaitForText("ENTER FILENAME FOR RECEIVING"));
-    p.Send("RX.TXT\r");
-    ASSERT_TRUE(p.WaitForText("DO YOU WANT COMPRESSION"));
-    p.Send("N\r");
-    ASSERT_TRUE(p.WaitForText("RX-RX.TXT"));
+    ASSERT_TRUE(rtty::testing::OpenReceiveFile(p, "RX.TXT", false)) << p.output();
     platform::host::DeviceReadBack rb;
     ASSERT_EQ(platform::host::ReadLineSettings(line.slave, rb), 0);
     EXPECT_EQ(rb.outputSpeed, static_cast<std::uint32_t>(baud));

@@ -148,4 +148,21 @@ class Program {
   struct termios before_ {};
 };
 
+// F3 and the answers that open a receive file: its name, and whether it is
+// kept in the compressed form. Done once the status row names the file.
+inline ::testing::AssertionResult OpenReceiveFile(Program& p, const std::string& name, bool compressed) {
+  if (!p.WaitForText("RX FLE")) return ::testing::AssertionFailure() << "no key labels";
+  const std::size_t from = p.output().size();
+  auto after = [&](const std::string& text) {
+    return p.WaitFor([&](const std::string& out) { return out.find(text, from) != std::string::npos; });
+  };
+  p.Send("\x1bOR");  // F3
+  if (!after("ENTER FILENAME FOR RECEIVING")) return ::testing::AssertionFailure() << "no question for the name";
+  p.Send(name + "\r");
+  if (!after("DO YOU WANT COMPRESSION")) return ::testing::AssertionFailure() << "no question on compression";
+  p.Send(compressed ? "Y\r" : "N\r");
+  if (!after("RX-" + name)) return ::testing::AssertionFailure() << "the status row never named " << name;
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace rtty::testing

@@ -53,12 +53,7 @@ TEST(ProgramReceiveFile, SigtermFilesThePendingRunAfterAllTraffic) {
   p.Start({"--com1", "sim", "--play", "TRAFFIC.TXT"});
   ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
   p.Send(" ");
-  ASSERT_TRUE(p.WaitForText("RX FLE")) << "no key labels";
-  p.Send("\x1bOR");  // F3
-  ASSERT_TRUE(p.WaitForText("ENTER FILENAME FOR RECEIVING"));
-  p.Send("RX.TXT\r");
-  ASSERT_TRUE(p.WaitForText("DO YOU WANT COMPRESSION"));
-  p.Send("Y\r");
+  ASSERT_TRUE(rtty::testing::OpenReceiveFile(p, "RX.TXT", true)) << p.output();
   const std::size_t opened = p.output().size();
 
   // All received once the final run shows whole. A redraw (SIGWINCH) puts

@@ -59,6 +59,12 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--reverse", nullptr, 0, "a sound line's space tone below its mark tone",
      [](CommandLine& o, Values, std::string&) { return o.port.reversed = true, true; }},
+    {"--ptt", "SPEC", 1, "what keys the radio of a sound line (see below)",
+     [](CommandLine& o, Values v, std::string& error) {
+       PttSpec spec;
+       if (!ParsePttSpec(v[0], spec, error)) return false;
+       return o.port.ptt = spec.kind == PttSpec::Kind::kNone ? std::string() : v[0], true;
+     }},
     {"--tx-timeout", "MINUTES", 1, "unkey after MINUTES keyed and quiet (0: never)",
      [](CommandLine& o, Values v, std::string& error) {
        char* end = nullptr;
@@ -91,6 +97,11 @@ constexpr OptionRow kOptions[] = {
     {"--version", nullptr, 0, "the version",
      [](CommandLine& o, Values, std::string&) { return o.action = Action::kVersion, true; }},
 };
+
+// The line names that stand for a sound card or a recording.
+bool IsSoundLine(const std::string& name) {
+  return name == "audio" || name.rfind("audio:", 0) == 0 || name.rfind("wav:", 0) == 0;
+}
 
 const OptionRow* FindOption(const std::string& name) {
   if (name == "-h") return FindOption("--help");
@@ -142,6 +153,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     error = "--play needs a simulated line (--com1 sim or --com2 sim)";
     return false;
   }
+  // A PTT with nothing to key it is a mistake worth saying at once.
+  if (!out.port.ptt.empty() && !IsSoundLine(out.com1) && !IsSoundLine(out.com2)) {
+    error = "--ptt needs a sound line (--com1 or --com2 audio, audio:PCM or wav:FILE)";
+    return false;
+  }
   if ((out.action == Action::kNewStation || out.action == Action::kAdif) && !out.tail.empty()) {
     error = "unexpected words:" + out.tail + " (see --help)";
     return false;
@@ -176,6 +192,11 @@ std::string UsageText() {
       "server (ser2net) whose line the terminal sets as on a local device, or\n"
       "tcp:HOST:PORT, a raw byte stream whose line settings are the far end's\n"
       "business.\n"
+      "\n"
+      "A sound line keys the radio by --ptt: DEV:rts or DEV:dtr (that line of a\n"
+      "serial device), rigctld[:HOST:PORT] (a running rigctld, 127.0.0.1:4532 if\n"
+      "not given), rig:MODEL:DEVICE (hamlib's rig model and the rig's device), or\n"
+      "none (the radio keys itself on the audio, VOX; the default).\n"
       "\n"
       "Quit the terminal with F5 (END) and then y. The manual page veltanorisk(1)\n"
       "tells the rest.\n";

@@ -10,7 +10,11 @@
 
 namespace platform::host {
 
-// Register (fd >= 0) or forget (fd < 0) the device of a channel, 0 or 1.
+// The slot of a sound line's PTT device, beside the channels' 0 and 1.
+constexpr int kPttKeying = 2;
+
+// Register (fd >= 0) or forget (fd < 0) the device of a channel, 0 or 1,
+// or the PTT device (kPttKeying).
 void GuardKeying(int channel, int fd);
 // Lower DTR and RTS on every registered device. Async-signal-safe.
 void DropKeying();

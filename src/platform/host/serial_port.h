@@ -82,7 +82,8 @@ struct PortOptions {
 
 // Open a channel's line by its name on the command line: "sim" (the
 // simulated line), "wav:FILE" (a recording decoded as if off the air),
-// or a device path. Null with a reason in error.
+// "audio" or "audio:PCM" (a sound card: ALSA's default PCM, or the one
+// named), or a device path. Null with a reason in error.
 std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint16_t base, const PortOptions& options,
                                            std::string& error);
 

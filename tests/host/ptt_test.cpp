@@ -1,0 +1,487 @@
+// The PTT kinds on their own: the --ptt texts, rigctld and hamlib against
+// a real rigctld with the dummy rig, the serial kind against a
+// pseudo-terminal (which has no modem lines: what it shows is the notice
+// and retry path, and a device that goes away), and the watchdog.
+#include "platform/host/ptt.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/ptt_rigctld.h"
+#include "platform/host/monotonic.h"
+#include "platform/host/ptt_hamlib.h"
+#include "platform/host/ptt_rigctld.h"
+#include "platform/host/ptt_serial.h"
+#include "platform/host/ptt_watchdog.h"
+
+namespace platform::host {
+namespace {
+
+namespace fs = std::filesystem;
+using rtty::testing::Rigctld;
+
+// The host's one wait for a PTT alone: the notices said are collected and
+// the wake-ups counted (a PTT that spins wakes thousands of times a
+// second; one that waits, a few dozen at most).
+struct Loop {
+  explicit Loop(Ptt& p) : ptt(p) {}
+  Ptt& ptt;
+  std::vector<std::string> notices;
+  int wakes = 0;
+
+  // Until done() or seconds pass.
+  template <typename Done>
+  bool Until(double seconds, Done done) {
+    const std::int64_t end = MonotonicUs() + static_cast<std::int64_t>(seconds * 1e6);
+    for (;;) {
+      for (std::string n = ptt.TakeNotice(); !n.empty(); n = ptt.TakeNotice()) notices.push_back(n);
+      if (done()) return true;
+      const std::int64_t now = MonotonicUs();
+      if (now >= end) return false;
+      std::vector<pollfd> fds;
+      ptt.AddPollFds(fds);
+      std::int64_t until = ptt.NextDeadlineUs(now);
+      if (until < 0 || until > end) until = std::min(end, now + 50000);
+      poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(until - now, 0) / 1000 + 1));
+      ++wakes;
+      ptt.Service(fds.data(), fds.size(), MonotonicUs());
+    }
+  }
+  void For(double seconds) {
+    Until(seconds, [] { return false; });
+  }
+};
+
+// Ended, or a zombie nobody has reaped yet.
+bool Ended(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t paren = text.rfind(')');
+  return paren == std::string::npos || text.substr(paren + 2, 1) == "Z";
+}
+
+bool EndsWithin(pid_t pid, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!Ended(pid)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST(Ptt, SpecTextsAndTheirMistakes) {
+  struct Good {
+    const char* text;
+    PttSpec::Kind kind;
+    const char* device;
+    bool rts;
+    const char* host;
+    const char* port;
+    int model;
+  };
+  const Good good[] = {
+      {"", PttSpec::Kind::kNone, "", true, "127.0.0.1", "4532", 0},
+      {"none", PttSpec::Kind::kNone, "", true, "127.0.0.1", "4532", 0},
+      {"/dev/ttyUSB0:rts", PttSpec::Kind::kSerial, "/dev/ttyUSB0", true, "127.0.0.1", "4532", 0},
+      {"/dev/serial/by-id/usb-FTDI_X-if00:DTR", PttSpec::Kind::kSerial, "/dev/serial/by-id/usb-FTDI_X-if00",
+       false, "127.0.0.1", "4532", 0},
+      {"rigctld", PttSpec::Kind::kRigctld, "", true, "127.0.0.1", "4532", 0},
+      {"rigctld:shack.local:4533", PttSpec::Kind::kRigctld, "", true, "shack.local", "4533", 0},
+      {"rigctld:[::1]:4532", PttSpec::Kind::kRigctld, "", true, "::1", "4532", 0},
+      {"rig:3073:/dev/ttyUSB1", PttSpec::Kind::kHamlib, "/dev/ttyUSB1", true, "127.0.0.1", "4532", 3073},
+      // A networked rig's device is itself HOST:PORT.
+      {"rig:2:127.0.0.1:4532", PttSpec::Kind::kHamlib, "127.0.0.1:4532", true, "127.0.0.1", "4532", 2},
+  };
+  for (const Good& g : good) {
+    SCOPED_TRACE(g.text);
+    PttSpec s;
+    std::string error;
+    ASSERT_TRUE(ParsePttSpec(g.text, s, error)) << error;
+    EXPECT_EQ(s.kind, g.kind);
+    EXPECT_EQ(s.device, g.device);
+    EXPECT_EQ(s.rts, g.rts);
+    EXPECT_EQ(s.host, g.host);
+    EXPECT_EQ(s.port, g.port);
+    EXPECT_EQ(s.model, g.model);
+  }
+  const std::pair<const char*, const char*> bad[] = {
+      {"vox", "--ptt takes none, DEV:rts, DEV:dtr, rigctld[:HOST:PORT] or rig:MODEL:DEVICE, not 'vox'"},
+      {"/dev/ttyUSB0", "not '/dev/ttyUSB0'"},
+      {"/dev/ttyUSB0:cts", "not '/dev/ttyUSB0:cts'"},
+      {"ttyUSB0:rts", "--ptt DEV:rts needs a device path such as /dev/ttyUSB0, not 'ttyUSB0'"},
+      {":dtr", "needs a device path"},
+      {"rigctld:", "needs a host and a port"},
+      {"rigctld:4532", "needs a host and a port"},
+      {"rigctld:host:", "needs a port from 1 to 65535, not ''"},
+      {"rigctld:host:70000", "needs a port from 1 to 65535, not '70000'"},
+      {"rigctld:host:45x", "not '45x'"},
+      {"rig:", "needs hamlib's rig model number (rigctl -l lists them), not ''"},
+      {"rig:ic7300:/dev/ttyUSB1", "not 'ic7300'"},
+      {"rig:0:/dev/ttyUSB1", "not '0'"},
+      {"rig:3073", "needs the rig's device after the model, as in rig:3073:/dev/ttyUSB0"},
+      {"rig:3073:", "needs the rig's device"},
+  };
+  for (const auto& [text, says] : bad) {
+    PttSpec s;
+    std::string error;
+    EXPECT_FALSE(ParsePttSpec(text, s, error)) << text;
+    EXPECT_NE(error.find(says), std::string::npos) << text << ": " << error;
+    error.clear();
+    EXPECT_EQ(OpenPtt(text, error), nullptr) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+  std::string error;
+  EXPECT_EQ(OpenPtt("none", error), nullptr);
+  EXPECT_EQ(error, "") << "none is no PTT, and no error";
+}
+
+// --- The watchdog ------------------------------------------------------------
+
+class PttWatchdogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ptt-watchdog-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  // A release that leaves a mark the test can see.
+  std::function<void()> Mark() {
+    const std::string mark = folder_ + "/released";
+    return [mark] { std::ofstream(mark) << "released"; };
+  }
+  bool Marked() const { return fs::exists(folder_ + "/released"); }
+  std::string folder_;
+};
+
+TEST_F(PttWatchdogTest, ReleasesOnlyWhenTheTerminalGoesKeyed) {
+  struct Case {
+    const char* name;
+    std::vector<char> words;  // k: Keyed, r: Released
+    bool releases;
+  } cases[] = {
+      {"never keyed", {}, false},
+      {"keyed", {'k'}, true},
+      {"keyed and released", {'k', 'r'}, false},
+      {"keyed again", {'k', 'r', 'k'}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder_ + "/released");
+    pid_t pid = -1;
+    {
+      PttWatchdog w;
+      std::string error;
+      ASSERT_TRUE(w.Start(Mark(), {}, error)) << error;
+      pid = w.pid();
+      ASSERT_GT(pid, 0);
+      for (char word : c.words) word == 'k' ? w.Keyed() : w.Released();
+    }
+    ASSERT_TRUE(EndsWithin(pid, 20)) << "the watchdog does not end by itself";
+    EXPECT_EQ(Marked(), c.releases);
+  }
+}
+
+TEST_F(PttWatchdogTest, HoldsNothingOfTheTerminalsAndOutlivesItsKill) {
+  // Descriptors the terminal has open: a file, and the test's terminal.
+  const int file = open((folder_ + "/held").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(file, 0);
+  const int kept = open("/dev/null", O_RDONLY);
+  int toWatchdog[2];
+  ASSERT_EQ(pipe(toWatchdog), 0);
+  const pid_t terminal = fork();
+  if (terminal == 0) {
+    PttWatchdog w;
+    std::string error;
+    if (!w.Start(Mark(), {kept}, error)) _exit(1);
+    w.Keyed();  // before the test may kill it
+    const pid_t pid = w.pid();
+    if (write(toWatchdog[1], &pid, sizeof pid) != sizeof pid) _exit(1);
+    pause();  // killed here
+    _exit(0);
+  }
+  close(toWatchdog[1]);
+  pid_t watchdog = -1;
+  ASSERT_EQ(read(toWatchdog[0], &watchdog, sizeof watchdog), static_cast<ssize_t>(sizeof watchdog));
+  close(toWatchdog[0]);
+
+  EXPECT_NE(getsid(watchdog), getsid(0)) << "a session of its own";
+  EXPECT_NE(getpgid(watchdog), getpgid(terminal));
+  std::vector<int> fds;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(watchdog) + "/fd")) {
+    const int fd = std::stoi(e.path().filename().string());
+    fds.push_back(fd);
+    if (fd <= 2) {
+      EXPECT_EQ(fs::read_symlink(e.path()), "/dev/null") << fd;
+    }
+  }
+  // Its standard streams, its end of the pair and what it was told to keep.
+  EXPECT_EQ(fds.size(), 5u);
+  EXPECT_NE(std::find(fds.begin(), fds.end(), kept), fds.end());
+  EXPECT_EQ(std::find(fds.begin(), fds.end(), file), fds.end()) << "the terminal's file is held";
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(watchdog) + "/cwd"), "/");
+  EXPECT_FALSE(Marked());
+
+  ASSERT_EQ(kill(terminal, SIGKILL), 0);
+  waitpid(terminal, nullptr, 0);
+  ASSERT_TRUE(EndsWithin(watchdog, 20));
+  EXPECT_TRUE(Marked()) << "a killed terminal's PTT was not released";
+  close(file);
+  close(kept);
+}
+
+// --- rigctld -----------------------------------------------------------------
+
+#define NEED_RIGCTLD() \
+  if (!Rigctld::Installed()) GTEST_SKIP() << "rigctld is not installed"
+
+TEST(RigctldPtt, KeysAndReleasesTheRig) {
+  NEED_RIGCTLD();
+  Rigctld rig;
+  ASSERT_TRUE(rig.Start());
+  std::string error;
+  auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  // Connected, with nothing to do: no wake-ups wanted.
+  EXPECT_TRUE(loop.Until(20, [&] { return ptt->NextDeadlineUs(MonotonicUs()) == -1; }));
+
+  ptt->Set(true);
+  EXPECT_TRUE(ptt->On());
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  ptt->Set(false);
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+
+  // Key, release and key again before any answer: the rig ends keyed,
+  // and a release while an answer is awaited is not lost either.
+  ptt->Set(true);
+  ptt->Set(false);
+  ptt->Set(true);
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1 && ptt->NextDeadlineUs(MonotonicUs()) < 0; }));
+  ptt->Set(false);
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+  EXPECT_TRUE(loop.notices.empty()) << loop.notices.front();
+}
+
+TEST(RigctldPtt, GoingReleasesTheRigAtOnce) {
+  NEED_RIGCTLD();
+  Rigctld rig;
+  ASSERT_TRUE(rig.Start());
+  std::string error;
+  auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  ptt->Set(true);
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  // The watchdog goes first, so that the release is the PTT's own.
+  const pid_t watchdog = static_cast<RigctldPtt&>(*ptt).WatchdogPid();
+  ASSERT_EQ(kill(watchdog, SIGKILL), 0);
+  ASSERT_TRUE(EndsWithin(watchdog, 20));
+  ptt.reset();  // still keyed as it goes
+  EXPECT_EQ(rig.Ptt(), 0) << "released by the time the PTT is gone";
+}
+
+TEST(RigctldPtt, NoRigctldIsANoticeAndItIsTriedAgainWhileKeyed) {
+  NEED_RIGCTLD();
+  Rigctld rig;  // not started yet: nothing listens on its port
+  std::string error;
+  auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
+  ASSERT_TRUE(ptt) << "a missing rigctld is no reason to refuse the start: " << error;
+  Loop loop{*ptt};
+  ASSERT_TRUE(loop.Until(20, [&] { return !loop.notices.empty(); }));
+  EXPECT_EQ(loop.notices[0], "PTT: NO RIGCTLD AT 127.0.0.1:" + rig.port() + ": CONNECTION REFUSED");
+
+  ptt->Set(true);
+  EXPECT_GE(ptt->NextDeadlineUs(MonotonicUs()), 0) << "not tried again";
+  // A few tries go by, said once, at their own pace.
+  loop.wakes = 0;
+  loop.For(2.5);
+  EXPECT_EQ(loop.notices.size(), 1u);
+  EXPECT_LT(loop.wakes, 500) << "a spin";
+
+  // rigctld comes: the rig is keyed, and that is said.
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  loop.Until(5, [&] { return loop.notices.size() >= 2; });
+  ASSERT_EQ(loop.notices.size(), 2u);
+  EXPECT_EQ(loop.notices[1], "PTT: RIGCTLD AT 127.0.0.1:" + rig.port() + " ANSWERS AGAIN");
+  ptt->Set(false);
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0; }));
+}
+
+TEST(RigctldPtt, ALostConnectionIsSaidAndTheReleaseStillArrives) {
+  NEED_RIGCTLD();
+  Rigctld rig;
+  ASSERT_TRUE(rig.Start());
+  std::string error;
+  auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  ptt->Set(true);
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  rig.Stop();
+  ASSERT_TRUE(loop.Until(20, [&] { return !loop.notices.empty(); }));
+  EXPECT_EQ(loop.notices[0], "PTT: CONNECTION TO RIGCTLD AT 127.0.0.1:" + rig.port() + " LOST");
+  // Released while rigctld is away (its dummy rig starts unkeyed, so a
+  // keyed one shows the release was sent once it is back).
+  ptt->Set(false);
+  EXPECT_TRUE(ptt->On()) << "the release is not confirmed yet";
+  ASSERT_TRUE(rig.Start());
+  ASSERT_EQ(rig.Ask("T 1\n"), "RPRT 0\n");
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+}
+
+TEST(RigctldPtt, AnUnansweredCommandIsSaid) {
+  // A server that takes the connection and never says a word.
+  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const std::string port = std::to_string(ntohs(a.sin_port));
+  std::string error;
+  auto ptt = OpenPtt("rigctld:127.0.0.1:" + port, error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  ptt->Set(true);
+  ASSERT_TRUE(loop.Until(20, [&] { return !loop.notices.empty(); }));
+  EXPECT_EQ(loop.notices[0], "PTT: RIGCTLD AT 127.0.0.1:" + port + " DOES NOT ANSWER");
+  EXPECT_TRUE(ptt->On());
+  // Asked again and again, quietly and at its own pace.
+  loop.wakes = 0;
+  loop.For(2.5);
+  EXPECT_EQ(loop.notices.size(), 1u);
+  EXPECT_LT(loop.wakes, 500) << "a spin";
+  ptt->Set(false);
+  close(server);
+  ptt.reset();  // a goodbye that finds nobody ends all the same
+}
+
+TEST(HamlibPtt, KeysAndReleasesThroughHamlibsNetworkRig) {
+  NEED_RIGCTLD();
+  Rigctld rig;
+  ASSERT_TRUE(rig.Start());
+  std::string error;
+  // Model 2 is hamlib's client of rigctld: the C API end to end.
+  auto ptt = OpenPtt("rig:2:127.0.0.1:" + rig.port(), error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  ptt->Set(true);
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  ptt->Set(false);
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+  ptt->Set(true);
+  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  EXPECT_TRUE(loop.notices.empty()) << loop.notices.front();
+  const pid_t watchdog = static_cast<HamlibPtt&>(*ptt).WatchdogPid();
+  ASSERT_EQ(kill(watchdog, SIGKILL), 0);
+  ASSERT_TRUE(EndsWithin(watchdog, 20));
+  ptt.reset();  // keyed as it goes; the release is its own
+  EXPECT_EQ(rig.Ptt(), 0) << "released by the time the PTT is gone";
+}
+
+TEST(HamlibPtt, UnknownModelIsRefusedAndAMissingRigIsANotice) {
+  std::string error;
+  EXPECT_EQ(OpenPtt("rig:999999:/dev/ttyUSB0", error), nullptr);
+  EXPECT_NE(error.find("hamlib has no rig model 999999"), std::string::npos) << error;
+
+  error.clear();
+  auto ptt = OpenPtt("rig:2:127.0.0.1:" + Rigctld::FreePort(), error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  ptt->Set(true);
+  ASSERT_TRUE(loop.Until(30, [&] { return !loop.notices.empty(); }));
+  EXPECT_EQ(loop.notices[0].rfind("PTT: RIG 2 ON 127.0.0.1:", 0), 0u) << loop.notices[0];
+  EXPECT_NE(loop.notices[0].find("DOES NOT OPEN"), std::string::npos) << loop.notices[0];
+  ptt->Set(false);
+}
+
+// --- A serial device's line --------------------------------------------------
+
+TEST(SerialPtt, DevicesThatCannotBeOpenedAreRefusedWithTheReason) {
+  std::string error;
+  EXPECT_EQ(OpenPtt("/nonexistent/ttyUSB9:rts", error), nullptr);
+  EXPECT_EQ(error, "--ptt /nonexistent/ttyUSB9:rts: /nonexistent/ttyUSB9: No such file or directory");
+
+  char name[] = "/tmp/ptt_test_file_XXXXXX";
+  const int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  error.clear();
+  EXPECT_EQ(OpenPtt(std::string(name) + ":dtr", error), nullptr);
+  EXPECT_NE(error.find(std::string(name) + ": not a serial device"), std::string::npos) << error;
+  close(file);
+  unlink(name);
+
+  // A device another program holds.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  const int other = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  error.clear();
+  EXPECT_EQ(OpenPtt(slave + ":rts", error), nullptr);
+  EXPECT_NE(error.find(slave + ": in use by another program"), std::string::npos) << error;
+  close(other);
+  close(master);
+}
+
+TEST(SerialPtt, LinesRefusedAndADeviceGoneAreNoticesNeverASpin) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  std::string error;
+  auto ptt = OpenPtt(slave + ":rts", error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  loop.Until(1, [&] { return !loop.notices.empty(); });
+  // A pseudo-terminal has no modem lines: said at once, once.
+  ASSERT_EQ(loop.notices.size(), 1u);
+  EXPECT_EQ(loop.notices[0], "PTT: " + slave + " HAS NO MODEM LINES");
+
+  ptt->Set(true);
+  EXPECT_TRUE(ptt->On());
+  EXPECT_GE(ptt->NextDeadlineUs(MonotonicUs()), 0) << "not tried again";
+  loop.wakes = 0;
+  loop.For(2.5);
+  EXPECT_EQ(loop.notices.size(), 1u) << "the retries are quiet";
+  EXPECT_LT(loop.wakes, 500) << "a spin";
+
+  // The device goes away under the PTT: the wait sees it.
+  close(master);
+  ASSERT_TRUE(loop.Until(10, [&] { return loop.notices.size() >= 2; }));
+  EXPECT_EQ(loop.notices[1], "PTT: " + slave + " LOST");
+  EXPECT_GE(ptt->NextDeadlineUs(MonotonicUs()), 0) << "not opened again";
+  loop.wakes = 0;
+  loop.For(2.5);
+  EXPECT_EQ(loop.notices.size(), 2u);
+  EXPECT_LT(loop.wakes, 500) << "a spin";
+  // Released while the device is gone: nothing is keyed, nothing to retry.
+  ptt->Set(false);
+  EXPECT_FALSE(ptt->On());
+  EXPECT_EQ(ptt->NextDeadlineUs(MonotonicUs()), -1);
+}
+
+}  // namespace
+}  // namespace platform::host
