@@ -8,7 +8,9 @@ delivers them). Printed, for each program and as ratios:
 
   - CPU per received byte while receiving (from /proc/PID/schedstat),
   - system calls per received byte (strace -c over a second window),
-  - wake-ups a second and CPU share while idle (context switches),
+  - while idle (IDLE_SECONDS, default 60): wake-ups a second (voluntary
+    context switches), preemptions a second (involuntary ones) and CPU in
+    microseconds a second and as a share of one core,
   - latency from a byte written on the line to the program's output
     reaching tmux (tmux control mode), median and 99th percentile, for
     single bytes after a quiet spell and for bytes of a running stream.
@@ -42,12 +44,16 @@ def cpu_seconds(pid):
 
 
 def switches(pid):
-    n = 0
+    """Context switches so far: (voluntary, involuntary). A wake-up from a
+    wait is one voluntary switch; an involuntary one is the scheduler
+    taking the CPU away (another task woke), not a wake-up."""
+    counts = {}
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                n += int(line.split()[1])
-    return n
+                key, value = line.split(":")
+                counts[key] = int(value)
+    return counts["voluntary_ctxt_switches"], counts["nonvoluntary_ctxt_switches"]
 
 
 class Line:
@@ -222,13 +228,17 @@ def main():
         for k, l in (("ours", ours), ("picocom", theirs)):
             calls[k] = strace_count(pids[k], 4, lambda l=l: feed([l], text_of(m), RATE)) / m
 
-        # Idle.
+        # Idle: CPU to the nanosecond from the scheduler, over a window long
+        # enough that a few hundred microseconds a second show.
         time.sleep(2)
-        idle_s = float(os.environ.get("IDLE_SECONDS", "20"))
-        i0 = {k: (cpu_seconds(p), switches(p)) for k, p in pids.items()}
+        idle_s = float(os.environ.get("IDLE_SECONDS", "60"))
+        i0 = {k: (cpu_seconds(p), switches(p), time.monotonic()) for k, p in pids.items()}
         time.sleep(idle_s)
-        idle = {k: ((cpu_seconds(p) - i0[k][0]) / idle_s * 100, (switches(p) - i0[k][1]) / idle_s)
-                for k, p in pids.items()}
+        idle = {}
+        for k, p in pids.items():
+            c, (wakes, preempts), t = cpu_seconds(p), switches(p), time.monotonic()
+            span = t - i0[k][2]
+            idle[k] = ((c - i0[k][0]) / span * 1e6, (wakes - i0[k][1][0]) / span, (preempts - i0[k][1][1]) / span)
 
         # Latency.
         lat_quiet = {"ours": latency(tm, "ours", ours, 200, 0.03),
@@ -250,8 +260,11 @@ def main():
     row("CPU us per byte", us["ours"], us["picocom"], "{:.1f}")
     row("CPU % of a core", cpu["ours"] / wall * 100, cpu["picocom"] / wall * 100)
     row("system calls per byte", calls["ours"], calls["picocom"])
-    row("idle wake-ups per second", idle["ours"][1], idle["picocom"][1], "{:.1f}")
-    row("idle CPU % of a core", idle["ours"][0], idle["picocom"][0], "{:.3f}")
+    print(f"idle for {idle_s:.0f} s:")
+    row("idle wake-ups per second", idle["ours"][1], idle["picocom"][1], "{:.2f}")
+    row("idle preemptions per second", idle["ours"][2], idle["picocom"][2], "{:.2f}")
+    row("idle CPU us per second", idle["ours"][0], idle["picocom"][0], "{:.0f}")
+    row("idle CPU % of a core", idle["ours"][0] / 1e4, idle["picocom"][0] / 1e4, "{:.4f}")
     for name, lat in (("latency, quiet (ms)", lat_quiet), ("latency, streaming (ms)", lat_stream)):
         a, b = lat["ours"], lat["picocom"]
         row(name + " median", pct(a, 50), pct(b, 50), "{:.2f}")

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "clock/clock_reading.h"
+
 #include "fixture.h"
 
 namespace rtty {
@@ -18,6 +22,18 @@ TEST(StatusClock, ElapsedField) {
       {86399, "23:59:59"},     {86400 + 5, " 0: 0: 5"}, {-5, " 0: 0: 0"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(ElapsedField(seconds), text) << seconds;
+}
+
+TEST(StatusClock, PaddedNumbersAsPrintfWritesThem) {
+  for (const int value : {0, 7, 10, 59, 99, 100, 1984, 12345, -5, -123})
+    for (const int width : {2, 4})
+      for (const char pad : {'0', ' '}) {
+        char want[32];
+        std::snprintf(want, sizeof want, pad == '0' ? "%0*d" : "%*d", width, value);
+        std::string got = "x";
+        AppendPadded(got, value, width, pad);
+        EXPECT_EQ(got, std::string("x") + want) << value << " in " << width << " with '" << pad << "'";
+      }
 }
 
 struct Status : TerminalFixture {

@@ -12,6 +12,10 @@ namespace rtty {
 
 struct Terminal;
 
+// value right-aligned in width positions, padded with pad ('0' or ' '):
+// printf's "%02d" and "%2d" without printf, for texts drawn every second.
+void AppendPadded(std::string& out, int value, int width, char pad);
+
 // "hh:mm:ss" and "mm-dd-yyyy" (the year's last four digits) of a reading.
 std::string TimeText(const platform::ClockReading& r);
 std::string DateText(const platform::ClockReading& r);

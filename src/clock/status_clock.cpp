@@ -1,7 +1,6 @@
 #include "clock/status_clock.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "clock/clock_reading.h"
 #include "core/terminal.h"
@@ -55,8 +54,13 @@ std::string ElapsedField(double seconds) {
   const int h = static_cast<int>(e / 3600);
   const int m = static_cast<int>(e / 60) - 60 * h;
   int s = static_cast<int>(std::lround(e - 3600.0 * h - 60.0 * m));
-  char text[32];
-  std::snprintf(text, sizeof text, "%2d:%2d:%2d", h, m, s);
+  std::string text;
+  text.reserve(8);
+  AppendPadded(text, h, 2, ' ');
+  text.push_back(':');
+  AppendPadded(text, m, 2, ' ');
+  text.push_back(':');
+  AppendPadded(text, s, 2, ' ');
   return text;
 }
 

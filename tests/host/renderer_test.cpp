@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <curses.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -175,6 +179,119 @@ TEST(Renderer, PcColoursAsCursesColours) {
   EXPECT_FALSE(LookOf(0x06, 8).bold);
   EXPECT_EQ(LookOf(0x07, 8).foreground, COLOR_WHITE);
   EXPECT_EQ(LookOf(0x70, 8).background, COLOR_WHITE);
+}
+
+// The terminal sink with curses set up for a named terminal on a pipe, and
+// the frames on a packet socket: one packet is one write.
+class TerminalSinkTest : public ::testing::Test {
+ protected:
+  void Open(const char* term) {
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC | O_NONBLOCK), 0);
+    cursesOut_ = p[0];
+    out_ = fdopen(p[1], "w");
+    in_ = std::fopen("/dev/null", "r");
+    screen_ = newterm(term, out_, in_);
+    ASSERT_NE(screen_, nullptr) << "no terminfo entry for " << term;
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, frames_), 0);
+  }
+  void TearDown() override {
+    if (screen_ != nullptr) {
+      endwin();
+      delscreen(screen_);
+    }
+    if (out_ != nullptr) std::fclose(out_);
+    if (in_ != nullptr) std::fclose(in_);
+    for (int fd : {cursesOut_, frames_[0], frames_[1]})
+      if (fd >= 0) close(fd);
+  }
+  // Every write the sink made since the last call, one string each.
+  std::vector<std::string> Writes() {
+    std::vector<std::string> writes;
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = recv(frames_[1], buf, sizeof buf, MSG_DONTWAIT);
+      if (n <= 0) break;
+      writes.emplace_back(buf, static_cast<std::size_t>(n));
+    }
+    return writes;
+  }
+  int fd() const { return frames_[0]; }
+
+ private:
+  SCREEN* screen_ = nullptr;
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  int cursesOut_ = -1;
+  int frames_[2] = {-1, -1};
+};
+
+TEST_F(TerminalSinkTest, AFrameIsOneWriteWithEveryJumpAndColourInIt) {
+  Open("xterm-256color");
+  TerminalSink sink(true, fd());
+  CellGrid grid(80);
+  Renderer r;
+  r.Render(grid, sink);
+  ASSERT_EQ(Writes().size(), 1u);
+
+  // A clock's second and the timer's second on one row, apart: two jumps,
+  // the status colours, and back to white on black as curses left it.
+  grid.SetColour(0, 7);
+  grid.Locate(12, 8);
+  grid.Write("7");
+  grid.Locate(12, 37);
+  grid.Write("9");
+  grid.ShowCursor(false);
+  EXPECT_EQ(r.Render(grid, sink), 2);
+  const std::string plain = "\033(B\033[m\033[37m\033[40m";
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\033[12;8H\033(B\033[m\033[30m\033[47m7\033[12;37H9" + plain});
+
+  // Side by side cells need no jump; bright colours, blink, CP437 glyphs
+  // in UTF-8; a visible cursor is placed last.
+  grid.Locate(1, 1);
+  grid.SetColour(14 + 16, 1);  // blinking yellow on blue
+  grid.Write(std::string{'\xC9', '\x01'});
+  grid.ShowCursor(true);
+  grid.Locate(13, 1);
+  r.Render(grid, sink);
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\033[1;1H\033(B\033[m\033[5m\033[93m\033[44m\u2554\u263A\033[13;1H" +
+                                               plain});
+
+  // Nothing changed: nothing written.
+  EXPECT_EQ(r.Render(grid, sink), 0);
+  EXPECT_TRUE(Writes().empty());
+}
+
+TEST_F(TerminalSinkTest, ScrollsWithARegionAndRedrawsTheNewRow) {
+  Open("xterm-256color");
+  TerminalSink sink(true, fd());
+  CellGrid grid(80);
+  Renderer r;
+  grid.Locate(11, 1);
+  grid.Write("X");
+  r.Render(grid, sink);
+  Writes();
+  grid.ScrollUp(1, 11, 80, 0x07);
+  grid.Locate(11, 1);
+  grid.Write("Y");
+  grid.ShowCursor(false);
+  r.Render(grid, sink);
+  const std::string all = "\033[1;" + std::to_string(LINES) + "r";
+  // The new bottom row is of unknown look after the scroll: all 80 cells,
+  // in the colours the last frame left.
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\033[1;11r\033[11;1H\n" + all + "\033[11;1HY" +
+                                               std::string(79, ' ')});
+}
+
+TEST_F(TerminalSinkTest, AnOldTerminalGetsNoPaddingMarksAndReverseForColours) {
+  Open("vt100");  // no colours, padding in its strings
+  TerminalSink sink(false, fd());
+  sink.Put(2, 3, Cell{'A', 0x70});
+  sink.Put(2, 4, Cell{0xC9, 0x70});
+  sink.Flush();
+  const std::vector<std::string> writes = Writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], "\033[2;3H\033[m\017\033[7mA+\033[m\017");
 }
 
 TEST(Cp437, GlyphSpotChecks) {

@@ -1,5 +1,7 @@
 #include "platform/host/host_clock.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <ctime>
 
@@ -10,7 +12,12 @@ namespace platform::host {
 namespace {
 
 std::int64_t LocalSecondsNow() {
-  const std::time_t now = std::time(nullptr);
+  // The fine clock, not time(): that one is the kernel's coarse copy, which
+  // turns its second up to a timer tick late, and the wait that ends on
+  // the second's turn would then read the old second.
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const time_t now = ts.tv_sec;
   std::tm tm{};
   localtime_r(&now, &tm);
   // A leap second reads as the second before it.

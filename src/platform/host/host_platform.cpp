@@ -158,7 +158,7 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
     def_prog_mode();
   }
   NoteLeaveScreen();
-  sink_ = std::make_unique<CursesSink>(unicode);
+  sink_ = std::make_unique<TerminalSink>(unicode, STDOUT_FILENO);
   lastTickUs_ = MonotonicUs();
   Resize();
 }

@@ -1,6 +1,6 @@
 // The terminal's machine on a Linux host.
 //
-// Screen: the cell grid drawn with curses by the Renderer, only changed
+// Screen: the cell grid drawn by the Renderer, only changed
 // cells: at once after a quiet spell, then at most once every kFrameUs
 // while changes keep coming (every kBusyTickUs while the loop is busy); a
 // host terminal smaller than 25 rows by the grid's width shows a plain
@@ -132,7 +132,7 @@ class HostPlatform : public Platform {
   int missingChannel_ = 0;
   CellGrid grid_;
   Renderer renderer_;
-  std::unique_ptr<CursesSink> sink_;
+  std::unique_ptr<TerminalSink> sink_;
   KeyDecoder decoder_;
   FileTable files_;
   PrinterPorts printers_;

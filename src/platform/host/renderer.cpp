@@ -1,15 +1,30 @@
 #include "platform/host/renderer.h"
 
+#include <unistd.h>
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
+#include <term.h>
 
 #include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 
 #include "platform/host/cp437.h"
 
 namespace platform::host {
+
+namespace {
+
+// Unchanged cells between two changes of a row that are drawn again
+// rather than jumped over (a jump is some eight bytes).
+constexpr int kBridge = 6;
+
+}  // namespace
 
 int Renderer::Render(CellGrid& grid, CellSink& sink) {
   const bool all = !valid_ || grid.width() != shown_.width();
@@ -24,22 +39,41 @@ int Renderer::Render(CellGrid& grid, CellSink& sink) {
       for (int r = std::max(op.top, op.bottom - op.count + 1); r <= op.bottom; ++r)
         for (int c = 1; c <= shown_.width(); ++c) shown_.SetCell(r, c, Cell{0, 0xFF});
     }
+    shown_.ClearScrollLog();
   }
   grid.ClearScrollLog();
   const bool cursorMoved = grid.cursorVisible() != cursorVisible_ ||
                            (grid.cursorVisible() && (grid.row() != cursorRow_ || grid.col() != cursorCol_));
-  // The common case when idle: nothing at all to do.
-  if (!all && !cursorMoved && !scrolled && grid == shown_) return 0;
+  // Whole rows are compared first: a frame of a terminal at rest changes
+  // a few cells of one row, and the others cost a compare of memory.
+  const int width = grid.width();
   int drawn = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= grid.width(); ++col) {
-      const Cell& now = grid.At(row, col);
-      if (!all && now == shown_.At(row, col)) continue;
-      sink.Put(row, col, now);
-      ++drawn;
+    const Cell* now = &grid.At(row, 1);
+    assert(&grid.At(row, width) == now + (width - 1));  // a row's cells lie side by side
+    if (!all) {
+      const Cell* was = &shown_.At(row, 1);
+      if (std::memcmp(now, was, static_cast<std::size_t>(width) * sizeof(Cell)) == 0) continue;
+      int last = -kBridge - 1;  // the row's last cell drawn
+      for (int col = 1; col <= width; ++col) {
+        if (now[col - 1] == was[col - 1]) continue;
+        // A few unchanged cells since the last one drawn are drawn again:
+        // shorter than a jump, and the text of a row stays in one piece.
+        if (col - last - 1 <= kBridge)
+          for (int c = last + 1; c < col; ++c) sink.Put(row, c, now[c - 1]);
+        sink.Put(row, col, now[col - 1]);
+        shown_.SetCell(row, col, now[col - 1]);
+        last = col;
+        ++drawn;
+      }
+      continue;
     }
+    for (int col = 1; col <= width; ++col) sink.Put(row, col, now[col - 1]);
+    drawn += width;
   }
-  shown_ = grid;
+  // The common case when idle: nothing at all to do.
+  if (!all && !cursorMoved && !scrolled && drawn == 0) return 0;
+  if (all) shown_ = grid;
   valid_ = true;
   cursorVisible_ = grid.cursorVisible();
   cursorRow_ = grid.row();
@@ -74,77 +108,171 @@ CursesLook LookOf(std::uint8_t attr, int colours) {
   return look;
 }
 
-CursesSink::CursesSink(bool unicode)
-    : unicode_(unicode), colour_(has_colors()), colours_(0) {
-  idlok(stdscr, TRUE);  // a scroll on the screen is a scroll, not a redraw
-  if (colour_) {
-    start_color();
-    // Pair 0 is white on black whatever the terminal's own theme.
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    colours_ = COLORS;
-    // One pair per foreground and background: 16 x 8 with bright colours,
-    // else 8 x 8 with bold.
-    if (colours_ < 16 || COLOR_PAIRS < 128) colours_ = 8;
-    if (COLOR_PAIRS < 64) colour_ = false;
+namespace {
+
+static_assert(sizeof(Cell) == 2, "rows are compared as memory");
+
+// A capability of the terminal, or null when it has none.
+const char* Capability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+// A capability's text as the terminal takes it: the padding marks
+// ("$<5>") that terminfo keeps for slow lines are left out.
+void Append(std::string& out, const char* text) {
+  if (text == nullptr) return;
+  for (const char* s = text; *s != '\0'; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      if (const char* end = std::strchr(s, '>')) {
+        s = end;
+        continue;
+      }
+    }
+    out.push_back(*s);
   }
 }
 
-short CursesSink::PairOf(const CursesLook& look) {
-  // Pair numbers foreground * 8 + background, with white on black and
-  // black on black trading places so that the common one is pair 0.
-  constexpr int kWhiteOnBlack = COLOR_WHITE * 8 + COLOR_BLACK;
-  int pair = look.foreground * 8 + look.background;
-  if (pair == kWhiteOnBlack) return 0;
-  if (pair == 0) pair = kWhiteOnBlack;
-  if (!pairMade_[static_cast<size_t>(pair)]) {
-    init_pair(static_cast<short>(pair), look.foreground, look.background);
-    pairMade_[static_cast<size_t>(pair)] = true;
-  }
-  return static_cast<short>(pair);
-}
-
-void CursesSink::Put(int row, int col, Cell cell) {
-  attr_t attrs = A_NORMAL;
-  short pair = 0;
-  if (colour_) {
-    const CursesLook look = LookOf(cell.attr, colours_);
-    pair = PairOf(look);
-    if (look.bold) attrs |= A_BOLD;
-    if (look.blink) attrs |= A_BLINK;
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   } else {
-    // No colours: a light background shows as reverse video.
-    if (cell.attr & 0x70) attrs |= A_REVERSE;
-    if (cell.attr & 0x08) attrs |= A_BOLD;
-    if (cell.attr & 0x80) attrs |= A_BLINK;
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
-  wchar_t text[2] = {0, 0};
-  text[0] = unicode_ ? static_cast<wchar_t>(Cp437Glyph(cell.ch)) : static_cast<wchar_t>(Cp437Ascii(cell.ch));
-  cchar_t cc;
-  setcchar(&cc, text, attrs, pair, nullptr);
-  // The bottom-right cell of a screen exactly 25 rows high returns ERR
-  // from the scroll it would cause; the cell is drawn all the same.
-  mvadd_wch(row - 1, col - 1, &cc);
 }
 
-void CursesSink::Cursor(int row, int col, bool visible) {
+// The PC's plain white on black: what curses has set after its own
+// drawing (its pair 0 is white on black).
+constexpr std::uint8_t kPlain = 0x07;
+
+}  // namespace
+
+TerminalSink::TerminalSink(bool unicode, int fd)
+    : fd_(fd),
+      unicode_(unicode),
+      cup_(Capability("cup")),
+      csr_(Capability("csr")),
+      ind_(Capability("ind")),
+      ansiCup_(cup_ != nullptr && std::strcmp(cup_, "\033[%i%p1%d;%p2%dH") == 0),
+      cornerSafe_(tigetflag(const_cast<char*>("am")) <= 0 || tigetflag(const_cast<char*>("xenl")) > 0) {
+  assert(cup_ != nullptr);  // the platform takes no terminal without it
+  if (has_colors()) {
+    start_color();
+    // Curses' own drawing (a cleared screen, a message) is white on black
+    // too, whatever the terminal's own theme.
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    colour_ = Capability("setaf") != nullptr && Capability("setab") != nullptr;
+    colours_ = COLORS >= 16 ? 16 : 8;
+  }
+}
+
+const std::string& TerminalSink::Look(std::uint8_t attr) {
+  std::string& text = looks_[attr];
+  if (!lookMade_[attr]) {
+    lookMade_[attr] = true;
+    Append(text, Capability("sgr0"));
+    if (colour_) {
+      const CursesLook look = LookOf(attr, colours_);
+      if (look.bold) Append(text, Capability("bold"));
+      if (look.blink) Append(text, Capability("blink"));
+      Append(text, tiparm(Capability("setaf"), look.foreground));
+      Append(text, tiparm(Capability("setab"), look.background));
+    } else {
+      // No colours: a light background shows as reverse video.
+      if (attr & 0x70) Append(text, Capability("rev"));
+      if (attr & 0x08) Append(text, Capability("bold"));
+      if (attr & 0x80) Append(text, Capability("blink"));
+    }
+  }
+  return text;
+}
+
+void TerminalSink::MoveTo(int row, int col) {
+  if (ansiCup_) {
+    char text[16];
+    out_ += "\033[";
+    out_.append(text, std::to_chars(text, text + sizeof text, row).ptr);
+    out_.push_back(';');
+    out_.append(text, std::to_chars(text, text + sizeof text, col).ptr);
+    out_.push_back('H');
+  } else {
+    Append(out_, tiparm(cup_, row - 1, col - 1));
+  }
+  row_ = row;
+  col_ = col;
+}
+
+void TerminalSink::Put(int row, int col, Cell cell) {
+  // A terminal that scrolls once its last cell is written keeps that cell
+  // as it is.
+  if (!cornerSafe_ && row == LINES && col == COLS) return;
+  if (row != row_ || col != col_) MoveTo(row, col);
+  if (cell.attr != attr_) {
+    out_ += Look(cell.attr);
+    attr_ = cell.attr;
+  }
+  if (unicode_)
+    AppendUtf8(out_, Cp437Glyph(cell.ch));
+  else
+    out_.push_back(Cp437Ascii(cell.ch));
+  // At the right margin where the cursor goes is the terminal's own matter.
+  if (col < COLS) {
+    ++col_;
+  } else {
+    row_ = col_ = 0;
+  }
+}
+
+void TerminalSink::Cursor(int row, int col, bool visible) {
   const int state = visible ? 1 : 0;
   if (state != cursorState_) {
-    curs_set(state);
+    curs_set(state);  // through curses, which shows it again on the way out
     cursorState_ = state;
   }
-  move(row - 1, col - 1);
+  if (visible && (row != row_ || col != col_)) MoveTo(row, col);
 }
 
-bool CursesSink::Scroll(int top, int bottom, int count) {
-  // Scrolling is allowed for this call only: with it on, a cell written in
-  // the bottom-right corner would scroll the whole screen.
-  scrollok(stdscr, TRUE);
-  const bool done = setscrreg(top - 1, bottom - 1) == OK && scrl(count) == OK;
-  setscrreg(0, LINES - 1);
-  scrollok(stdscr, FALSE);
-  return done;
+bool TerminalSink::Scroll(int top, int bottom, int count) {
+  if (csr_ == nullptr || ind_ == nullptr) return false;
+  Append(out_, tiparm(csr_, top - 1, bottom - 1));
+  // (Setting the region moves the cursor on most terminals.)
+  MoveTo(bottom, 1);
+  for (int i = 0; i < count; ++i) Append(out_, ind_);
+  Append(out_, tiparm(csr_, 0, LINES - 1));
+  row_ = col_ = 0;
+  return true;
 }
 
-void CursesSink::Flush() { refresh(); }
+void TerminalSink::Flush() {
+  if (attr_ >= 0 && attr_ != kPlain) {
+    out_ += Look(kPlain);
+    attr_ = kPlain;
+  }
+  std::size_t done = 0;
+  while (done < out_.size()) {
+    const ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // a terminal gone: the keyboard says so
+    }
+  }
+  out_.clear();
+  // Curses may draw before the next frame (a message, a cleared screen)
+  // and move the cursor; it leaves the colours as they are now.
+  row_ = col_ = 0;
+}
 
 }  // namespace platform::host
