@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/host_io.h"
 #include "platform/host/monotonic.h"
 
 namespace platform::host {
@@ -142,20 +143,13 @@ void RigctldPtt::StartConnect(std::int64_t nowUs) {
 }
 
 void RigctldPtt::CheckConnect(std::int64_t nowUs) {
-  int e = 0;
-  socklen_t len = sizeof e;
-  if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &e, &len) != 0) e = errno;
+  const int e = ConnectState(fd_);
   if (e == 0) {
-    sockaddr_storage peer{};
-    socklen_t peerLength = sizeof peer;
-    if (getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0) {
-      state_ = kConnected;
-      return;
-    }
-    if (errno != ENOTCONN) e = errno;
+    state_ = kConnected;
+    return;
   }
-  if (e == 0 && nowUs < connectUntilUs_) return;  // still on its way
-  Drop("PTT: NO " + where_ + ": " + Upper(std::strerror(e != 0 ? e : ETIMEDOUT)), nowUs);
+  if (e == EINPROGRESS && nowUs < connectUntilUs_) return;  // still on its way
+  Drop("PTT: NO " + where_ + ": " + Upper(std::strerror(e == EINPROGRESS ? ETIMEDOUT : e)), nowUs);
 }
 
 void RigctldPtt::Read(std::int64_t nowUs) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/host_io.h"
 #include "platform/host/keying_guard.h"
 #include "platform/host/monotonic.h"
 
@@ -29,16 +30,8 @@ std::string Upper(std::string s) {
 // in error. clearError is the errno of a device that would not lower its
 // lines, else 0.
 int OpenDevice(const std::string& path, std::string& error, int& clearError) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return -1;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? path + ": in use by another program" : path + ": " + std::strerror(errno);
-    close(fd);
-    return -1;
-  }
+  const int fd = OpenClaimedDevice(path, error);
+  if (fd < 0) return -1;
   termios t{};
   if (tcgetattr(fd, &t) != 0) {
     error = path + ": not a serial device";

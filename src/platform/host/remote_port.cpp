@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host/host_io.h"
 #include "platform/host/termios_map.h"
 
 namespace platform::host {
@@ -160,18 +161,11 @@ bool RemotePort::StartConnect(std::int64_t nowUs) {
 }
 
 void RemotePort::CheckConnect(std::int64_t nowUs) {
-  int e = 0;
-  socklen_t len = sizeof e;
-  if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &e, &len) != 0) e = errno;
-  if (e == 0) {
-    sockaddr_storage peer{};
-    socklen_t peerLength = sizeof peer;
-    if (getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0) return OnConnected(nowUs);
-    if (errno != ENOTCONN) e = errno;
-  }
-  if (e == 0 && nowUs < connectUntilUs_) return;  // still on its way
+  const int e = ConnectState(fd_);
+  if (e == 0) return OnConnected(nowUs);
+  if (e == EINPROGRESS && nowUs < connectUntilUs_) return;  // still on its way
   Lost(nowUs);
-  errno = e != 0 ? e : ETIMEDOUT;
+  errno = e == EINPROGRESS ? ETIMEDOUT : e;
 }
 
 void RemotePort::OnConnected(std::int64_t nowUs) {

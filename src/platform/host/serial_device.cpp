@@ -18,6 +18,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/host/host_io.h"
 #include "platform/host/keying_guard.h"
 #include "platform/host/termios_map.h"
 
@@ -34,16 +35,8 @@ bool DeviceGone(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EB
 }  // namespace
 
 int DevicePort::OpenAndClaim(const std::string& path, std::string& error) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return -1;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? path + ": in use by another program" : path + ": " + std::strerror(errno);
-    close(fd);
-    return -1;
-  }
+  const int fd = OpenClaimedDevice(path, error);
+  if (fd < 0) return -1;
   if (const int e = MakeRaw(fd)) {
     error = e == ENOTTY || e == EINVAL ? path + ": not a serial device" : path + ": " + std::strerror(e);
     close(fd);

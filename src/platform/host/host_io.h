@@ -1,0 +1,18 @@
+// Descriptor steps that several kinds of line and the PTT take alike.
+#pragma once
+
+#include <string>
+
+namespace platform::host {
+
+// A serial device opened for this program alone: read and write, never as
+// the controlling terminal, without waiting for carrier, and claimed with
+// an exclusive lock so that a second program (or a second channel) gets
+// "in use" rather than half the bytes. -1 with "PATH: reason" in error.
+int OpenClaimedDevice(const std::string& path, std::string& error);
+
+// How a non-blocking connect on fd stands: 0 connected, EINPROGRESS
+// still on its way, otherwise the error that ended it.
+int ConnectState(int fd);
+
+}  // namespace platform::host
