@@ -124,25 +124,30 @@ std::string DecodeSent(const std::string& path) {
   return got;
 }
 
+// Past the title to the main loop, then text typed ahead into the
+// transmit window and sent with F2; back in receive once it has gone.
+void SendTyped(Program& p, const std::string& text) {
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  // Keys typed before the main loop's first status row are thrown away.
+  ASSERT_TRUE(p.WaitForText(" UTC")) << "no status row";
+  p.Send(text);
+  const std::size_t typed = p.output().size();
+  p.Send("\x1bOQ");  // F2
+  auto after = [&](std::size_t from, const std::string& shown) {
+    return p.WaitFor([&](const std::string& out) { return out.find(shown, from) != std::string::npos; });
+  };
+  ASSERT_TRUE(after(typed, "XMIT")) << p.output();
+  ASSERT_TRUE(after(p.output().find("XMIT", typed), "RECV")) << "never back to receive";
+}
+
 TEST(AudioProgram, TypedTextSentDecodesBackFromTheTransmitAudio) {
   Program p;
   p.WriteFile("PARMS.RTY", kParms);
   WriteRecording(p.folder() + "/SILENCE.WAV", "", 0.5);
   p.Start({"--com1", "wav:SILENCE.WAV", "--tx-audio", "OUT.WAV"});
-  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
-  p.Send(" ");
-  // Keys typed before the main loop's first status row are thrown away.
-  ASSERT_TRUE(p.WaitForText(" UTC")) << "no status row";
-  // Typed ahead into the transmit window, then F2 keys up and the text
-  // goes; Ctrl-E at its end, sent like the rest, switches back to receive.
-  p.Send("RYRY CQ DE LA1TEST\rPSE K\x05");
-  const std::size_t typed = p.output().size();
-  p.Send("\x1bOQ");  // F2
-  auto after = [&](std::size_t from, const std::string& text) {
-    return p.WaitFor([&](const std::string& out) { return out.find(text, from) != std::string::npos; });
-  };
-  ASSERT_TRUE(after(typed, "XMIT")) << p.output();
-  ASSERT_TRUE(after(p.output().find("XMIT", typed), "RECV")) << "never back to receive";
+  // Ctrl-E at the text's end, sent like the rest, switches back to receive.
+  ASSERT_NO_FATAL_FAILURE(SendTyped(p, "RYRY CQ DE LA1TEST\rPSE K\x05"));
   Quit(p);
   // A carriage return is followed by a line feed, and goes out twice.
   EXPECT_EQ(DecodeSent(p.folder() + "/OUT.WAV"), "RYRY CQ DE LA1TEST\r\r\nPSE K\x05");
@@ -154,17 +159,7 @@ TEST(AudioProgram, TypedTextSentThroughTheNullCardDecodesBack) {
   Program p;
   p.WriteFile("PARMS.RTY", kParms);
   p.Start({"--com1", "audio:null", "--tx-audio", "OUT.WAV"});
-  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
-  p.Send(" ");
-  ASSERT_TRUE(p.WaitForText(" UTC")) << "no status row";
-  p.Send("CQ DE LA1TEST K\x05");
-  const std::size_t typed = p.output().size();
-  p.Send("\x1bOQ");  // F2
-  auto after = [&](std::size_t from, const std::string& text) {
-    return p.WaitFor([&](const std::string& out) { return out.find(text, from) != std::string::npos; });
-  };
-  ASSERT_TRUE(after(typed, "XMIT")) << p.output();
-  ASSERT_TRUE(after(p.output().find("XMIT", typed), "RECV")) << "never back to receive";
+  ASSERT_NO_FATAL_FAILURE(SendTyped(p, "CQ DE LA1TEST K\x05"));
   EXPECT_EQ(p.output().find("SOUND"), std::string::npos) << "a notice on a working card";
   Quit(p);
   EXPECT_EQ(DecodeSent(p.folder() + "/OUT.WAV"), "CQ DE LA1TEST K\x05");
