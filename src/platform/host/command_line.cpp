@@ -24,9 +24,9 @@ bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
 
 // The options, in the order --help lists them.
 constexpr OptionRow kOptions[] = {
-    {"--com1", "DEV", 1, "COM1's device, 'sim' (default), remote or 'wav:FILE'",
+    {"--com1", "DEV", 1, "COM1's line: device, 'sim' (default), remote, sound",
      [](CommandLine& o, Values v, std::string&) { return o.com1 = v[0], true; }},
-    {"--com2", "DEV", 1, "COM2's serial device, 'sim' or remote",
+    {"--com2", "DEV", 1, "COM2's line: device, 'sim', remote, sound",
      [](CommandLine& o, Values v, std::string&) { return o.com2 = v[0], true; }},
     {"--lpt1", "PATH", 1, "device or file for LPT1: (default: file LPT1.PRN)",
      [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 0, v[0]); }},
@@ -193,7 +193,9 @@ std::string UsageText() {
       "tcp:HOST:PORT, a raw byte stream whose line settings are the far end's\n"
       "business.\n"
       "\n"
-      "A sound line keys the radio by --ptt: DEV:rts or DEV:dtr (that line of a\n"
+      "A sound line is audio (the default sound card), audio:PCM (an ALSA PCM\n"
+      "such as plughw:1,0) or wav:FILE (a recording played in as if off the\n"
+      "air); it keys the radio by --ptt: DEV:rts or DEV:dtr (that line of a\n"
       "serial device), rigctld[:HOST:PORT] (a running rigctld, 127.0.0.1:4532 if\n"
       "not given), rig:MODEL:DEVICE (hamlib's rig model and the rig's device), or\n"
       "none (the radio keys itself on the audio, VOX; the default).\n"
