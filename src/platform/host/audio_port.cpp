@@ -1,10 +1,10 @@
 #include "platform/host/audio_port.h"
 
 #include <algorithm>
-#include <cctype>
 #include <span>
 
 #include "modem/modem_speed.h"
+#include "platform/host/host_io.h"
 #include "platform/host/monotonic.h"
 #include "platform/platform.h"
 
@@ -248,11 +248,9 @@ void AudioPort::TryCard(std::int64_t nowUs) {
   const std::string device = name() + ": SOUND DEVICE " + pcm_;
   if (!card_) {
     retryUs_ = nowUs + kRetryUs;
-    std::string what = fault == AlsaSound::Fault::kBusy      ? "BUSY"
-                       : fault == AlsaSound::Fault::kMissing ? "MISSING"
-                                                             : "UNUSABLE: ";
-    if (fault == AlsaSound::Fault::kUnusable)
-      for (char c : reason) what += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string what = fault == AlsaSound::Fault::kBusy      ? "BUSY"
+                             : fault == AlsaSound::Fault::kMissing ? "MISSING"
+                                                                   : "UNUSABLE: " + NoticeCase(reason);
     // A lost card is missing until it is back: said once.
     if (trouble_ == "LOST" && fault == AlsaSound::Fault::kMissing) return;
     if (what != trouble_) Notice(device + " " + what);

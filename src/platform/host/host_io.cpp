@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +23,11 @@ int OpenClaimedDevice(const std::string& path, std::string& error) {
     return -1;
   }
   return fd;
+}
+
+std::string NoticeCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 int ConnectState(int fd) {

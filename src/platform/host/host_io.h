@@ -1,4 +1,4 @@
-// Descriptor steps that several kinds of line and the PTT take alike.
+// Steps that several kinds of line and the PTT take alike.
 #pragma once
 
 #include <string>
@@ -10,6 +10,10 @@ namespace platform::host {
 // an exclusive lock so that a second program (or a second channel) gets
 // "in use" rather than half the bytes. -1 with "PATH: reason" in error.
 int OpenClaimedDevice(const std::string& path, std::string& error);
+
+// A text for a notice on the message row, which speaks in capitals (a
+// system's error text, a device's complaint).
+std::string NoticeCase(std::string text);
 
 // How a non-blocking connect on fd stands: 0 connected, EINPROGRESS
 // still on its way, otherwise the error that ended it.

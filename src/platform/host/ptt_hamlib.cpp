@@ -4,13 +4,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <deque>
 #include <mutex>
 
+#include "platform/host/host_io.h"
 #include "platform/host/ptt_watchdog.h"
 
 namespace platform::host {
@@ -32,12 +32,10 @@ void SilenceHamlib() {
 }
 
 // The first line of hamlib's words for an error, in capitals.
-std::string ErrorText(int code) {
+std::string HamlibErrorText(int code) {
   const char* text = rigerror(code);
-  std::string s = text ? text : "ERROR";
-  s = s.substr(0, s.find('\n'));
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+  const std::string s = text ? text : "ERROR";
+  return NoticeCase(s.substr(0, s.find('\n')));
 }
 
 RIG* NewRig(int model, const std::string& device) {
@@ -105,7 +103,7 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
       if (r == RIG_OK)
         opened = true;
       else
-        trouble = "PTT: " + box->name + " DOES NOT OPEN: " + ErrorText(r);
+        trouble = "PTT: " + box->name + " DOES NOT OPEN: " + HamlibErrorText(r);
     }
     bool tried = false;
     if (opened && box->applied != want) {
@@ -113,7 +111,7 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
       if (want) box->watchdog.Keyed();
       const int r = rig_set_ptt(box->rig, RIG_VFO_CURR, want ? RIG_PTT_ON : RIG_PTT_OFF);
       if (r != RIG_OK) {
-        trouble = "PTT: " + box->name + " REFUSES PTT: " + ErrorText(r);
+        trouble = "PTT: " + box->name + " REFUSES PTT: " + HamlibErrorText(r);
         rig_close(box->rig);  // opened afresh next time: the link may be what failed
         opened = false;
       } else if (!want) {

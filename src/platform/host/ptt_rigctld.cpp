@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +17,6 @@
 namespace platform::host {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 int NewSocket(const sockaddr_storage& peer) {
   const int fd = socket(peer.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -130,14 +124,14 @@ void RigctldPtt::Step(std::int64_t nowUs) {
 
 void RigctldPtt::StartConnect(std::int64_t nowUs) {
   fd_ = NewSocket(peer_);
-  if (fd_ < 0) return Drop("PTT: NO SOCKET FOR " + where_ + ": " + Upper(std::strerror(errno)), nowUs);
+  if (fd_ < 0) return Drop("PTT: NO SOCKET FOR " + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
   in_.clear();
   out_.clear();
   if (connect(fd_, reinterpret_cast<const sockaddr*>(&peer_), peerLength_) == 0) {
     state_ = kConnected;
     return;
   }
-  if (errno != EINPROGRESS) return Drop("PTT: NO " + where_ + ": " + Upper(std::strerror(errno)), nowUs);
+  if (errno != EINPROGRESS) return Drop("PTT: NO " + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
   state_ = kConnecting;
   connectUntilUs_ = nowUs + kConnectUs;
 }
@@ -149,7 +143,7 @@ void RigctldPtt::CheckConnect(std::int64_t nowUs) {
     return;
   }
   if (e == EINPROGRESS && nowUs < connectUntilUs_) return;  // still on its way
-  Drop("PTT: NO " + where_ + ": " + Upper(std::strerror(e == EINPROGRESS ? ETIMEDOUT : e)), nowUs);
+  Drop("PTT: NO " + where_ + ": " + NoticeCase(std::strerror(e == EINPROGRESS ? ETIMEDOUT : e)), nowUs);
 }
 
 void RigctldPtt::Read(std::int64_t nowUs) {

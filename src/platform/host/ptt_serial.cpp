@@ -6,7 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -20,11 +19,6 @@ namespace {
 
 // Errors after which the device is gone, not merely unwilling.
 bool DeviceGone(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EBADF; }
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Opens, claims and readies the device, both lines low; -1 with a reason
 // in error. clearError is the errno of a device that would not lower its
@@ -123,7 +117,7 @@ void SerialPtt::Refused(int error, std::int64_t nowUs) {
   refusedSaid_ = true;
   notices_.push_back(error == ENOTTY || error == EINVAL
                          ? "PTT: " + path_ + " HAS NO MODEM LINES"
-                         : "PTT: " + path_ + " REFUSES " + LineName() + ": " + Upper(std::strerror(error)));
+                         : "PTT: " + path_ + " REFUSES " + LineName() + ": " + NoticeCase(std::strerror(error)));
 }
 
 void SerialPtt::Lost(std::int64_t nowUs) {
