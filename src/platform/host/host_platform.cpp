@@ -208,8 +208,8 @@ void HostPlatform::Present() {
   }
   if (tooSmall_) return;
   const std::int64_t now = MonotonicUs();
-  // Changes coming thick and fast wait for the next frame.
-  if (now - lastRenderUs_ < kFrameUs) {
+  // While the lines are paced, changes wait for the next frame.
+  if (pacer_.Paced() && now - lastRenderUs_ < kFrameUs) {
     renderPending_ = true;
     return;
   }
@@ -335,7 +335,7 @@ void HostPlatform::Wait(bool block) {
   const std::int64_t nextFrame = lastRenderUs_ + kFrameUs;
   if (renderPending_) until(nextFrame);
   // Bytes streaming in are left to gather until the next frame.
-  const bool hold = block && streaming_ && now < nextFrame;
+  const bool hold = block && pacer_.Paced() && now < nextFrame;
   if (hold) until(nextFrame);
   if (hold) {
     held_.clear();
@@ -364,16 +364,16 @@ void HostPlatform::Wait(bool block) {
   lastTickUs_ = now;
 
   if (fds_[0].revents) HandleSignals();
-  bool gotBytes = false, anyLine = false;
+  int gathered = 0;
+  bool anyLine = false;
   for (std::size_t i = 0; i < ports_.size(); ++i) {
     if (!ports_[i]) continue;
     const int before = ports_[i]->Waiting();
     ports_[i]->Service(fds_.data() + first[i], count[i]);
     anyLine = anyLine || count[i] > 0;
-    gotBytes = gotBytes || (count[i] > 0 && ports_[i]->Waiting() > before);
+    if (count[i] > 0) gathered += std::max(ports_[i]->Waiting() - before, 0);
   }
-  // Streaming while any line brought bytes at its last look.
-  if (anyLine && linesLooked) streaming_ = gotBytes;
+  if (anyLine && linesLooked) pacer_.Looked(hold, gathered, now - lastRenderUs_);
   if (fds_[1].revents & POLLIN) ReadKeyboard();
   else if (fds_[1].revents & (POLLHUP | POLLERR | POLLNVAL)) keyboardGone_ = true;
   decoder_.Tick(now);

@@ -1,8 +1,8 @@
 // The terminal's machine on a Linux host.
 //
 // Screen: the cell grid drawn by the Renderer, only changed
-// cells: at once after a quiet spell, then at most once every kFrameUs
-// while changes keep coming (every kBusyTickUs while the loop is busy); a
+// cells: at once, but at most once every kFrameUs while received bytes
+// stream in faster than that (every kBusyTickUs while the loop is busy); a
 // host terminal smaller than 25 rows by the grid's width shows a plain
 // message until it is big enough again.
 // Keyboard: raw mode (no signals from Ctrl-C, Ctrl-Z, Ctrl-\, no flow
@@ -18,6 +18,8 @@
 // screen's deadline, whichever is first. While received bytes keep
 // streaming in, the line is left to gather until the next frame and then
 // read in one go, so that a wake-up, a read and a draw serve many bytes.
+// Bytes that come one by one, each only after the last is on the screen
+// (a far end that waits for an echo), are drawn at once (see LinePacer).
 // Nothing else in the platform makes a system call while the terminal is
 // busy, but for a short look every kBusyTickUs. SIGINT, SIGTERM and SIGHUP
 // (and a keyboard that went away) make StopRequested true; SIGWINCH
@@ -40,6 +42,7 @@
 #include "platform/file_table.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/key_decoder.h"
+#include "platform/host/line_pacer.h"
 #include "platform/host/printer.h"
 #include "platform/host/renderer.h"
 #include "platform/host/serial_port.h"
@@ -61,8 +64,8 @@ bool TerminalSize(int& rows, int& cols);
 
 class HostPlatform : public Platform {
  public:
-  // The screen is drawn at most this often while changes keep coming.
-  static constexpr std::int64_t kFrameUs = 4000;
+  // The screen is drawn at most this often while received bytes stream.
+  static constexpr std::int64_t kFrameUs = LinePacer::kFrameUs;
   // A loop busy this long still takes keys, input and a look at the screen.
   static constexpr std::int64_t kBusyTickUs = 20000;
 
@@ -143,7 +146,7 @@ class HostPlatform : public Platform {
   std::int64_t lastTickUs_ = 0;
   std::int64_t lastRenderUs_ = -1000000;
   bool renderPending_ = false;
-  bool streaming_ = false;  // the last look at the lines found bytes
+  LinePacer pacer_;
   long bellsRung_ = 0;
   bool tooSmall_ = false;
   bool keyboardGone_ = false;
