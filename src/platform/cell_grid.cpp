@@ -28,6 +28,7 @@ void CellGrid::SetColour(int foreground, int background) {
 
 void CellGrid::Clear() {
   std::fill(cells_.begin(), cells_.end(), Cell{' ', attr_});
+  touched_ = (1u << kScreenRows) - 1;
   row_ = col_ = 1;
 }
 
@@ -41,6 +42,7 @@ void CellGrid::WriteChar(std::uint8_t ch) {
     return;
   }
   cells_[static_cast<size_t>((row_ - 1) * width_ + (col_ - 1))] = Cell{ch, attr_};
+  Touch(row_);
   Advance();
 }
 
@@ -96,6 +98,7 @@ void CellGrid::ScrollUp(int top, int bottom, int width, std::uint8_t attr) {
   width = std::min(width, width_);
   if (top > bottom || width < 1) return;
   LogScroll(top, bottom, width);
+  for (int r = top; r <= bottom; ++r) Touch(r);
   for (int r = top; r < bottom; ++r)
     for (int c = 1; c <= width; ++c)
       cells_[static_cast<size_t>((r - 1) * width_ + c - 1)] =
@@ -114,7 +117,9 @@ std::uint8_t CellGrid::CharAt(int row, int col) const { return At(row, col).ch; 
 std::uint8_t CellGrid::AttrAt(int row, int col) const { return At(row, col).attr; }
 
 void CellGrid::SetCell(int row, int col, Cell cell) {
-  if (Inside(row, col)) cells_[static_cast<size_t>((row - 1) * width_ + (col - 1))] = cell;
+  if (!Inside(row, col)) return;
+  cells_[static_cast<size_t>((row - 1) * width_ + (col - 1))] = cell;
+  Touch(row);
 }
 
 std::string CellGrid::RowText(int row) const {

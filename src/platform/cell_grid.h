@@ -80,6 +80,11 @@ class CellGrid {
     scrollOverflow_ = false;
   }
 
+  // The rows (bit row - 1) written since the last ClearTouched: a
+  // renderer need compare only those with what the screen shows.
+  std::uint32_t touchedRows() const { return touched_; }
+  void ClearTouched() { touched_ = 0; }
+
   bool operator==(const CellGrid& other) const {
     return width_ == other.width_ && cells_ == other.cells_;
   }
@@ -88,6 +93,7 @@ class CellGrid {
   void Advance();
   void LogScroll(int top, int bottom, int width);
   void LineDown();
+  void Touch(int row) { touched_ |= 1u << (row - 1); }
   bool Inside(int row, int col) const {
     return row >= 1 && row <= kScreenRows && col >= 1 && col <= width_;
   }
@@ -100,6 +106,7 @@ class CellGrid {
   long bells_ = 0;
   std::vector<ScrollOp> scrolls_;
   bool scrollOverflow_ = false;
+  std::uint32_t touched_ = (1u << kScreenRows) - 1;
 };
 
 }  // namespace platform

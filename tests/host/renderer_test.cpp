@@ -125,6 +125,60 @@ TEST(Renderer, AScrollingWindowIsScrolledOnTheScreenNotRedrawn) {
   EXPECT_EQ(plain.Render(g2, other), 2);
 }
 
+// A screen that does what the renderer asks of it, scrolling too if
+// asked to.
+struct ModelScreen : CellSink {
+  CellGrid screen{80};
+  bool scrolls = false;
+  void Put(int row, int col, Cell cell) override { screen.SetCell(row, col, cell); }
+  void Cursor(int, int, bool) override {}
+  void Flush() override {}
+  bool Scroll(int top, int bottom, int count) override {
+    if (!scrolls) return false;
+    for (int i = 0; i < count; ++i) screen.ScrollUp(top, bottom, 80, 0x5A);  // a look no cell has
+    return true;
+  }
+};
+
+TEST(Renderer, EveryWayOfChangingTheGridReachesTheScreen) {
+  struct Case {
+    const char* what;
+    void (*change)(CellGrid&);
+  };
+  const Case cases[] = {
+      {"text in a row", [](CellGrid& g) { g.Locate(5, 10), g.Write("CQ"); }},
+      {"text that wraps", [](CellGrid& g) { g.Locate(7, 79), g.Write("DE LA1"); }},
+      {"a line end at row 24 scrolls 1-24", [](CellGrid& g) { g.Locate(24, 5), g.NewLine(), g.Write("K"); }},
+      {"a line end at row 25 scrolls all", [](CellGrid& g) { g.Locate(25, 5), g.NewLine(); }},
+      {"a window scrolled", [](CellGrid& g) { g.ScrollUp(3, 9, 80, 0x17); }},
+      {"part of the width scrolled", [](CellGrid& g) { g.ScrollUp(12, 20, 40, 0x07); }},
+      {"a single cell", [](CellGrid& g) { g.SetCell(18, 33, Cell{'*', 0x4F}); }},
+      {"cleared", [](CellGrid& g) { g.SetColour(15, 1), g.Clear(); }},
+  };
+  for (bool scrolls : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (scrolls ? ", on a screen that scrolls" : ""));
+      CellGrid grid(80);
+      for (int row = 1; row <= 25; ++row) {
+        grid.Locate(row, 1);
+        grid.SetColour(row % 16, row % 8);
+        grid.Write("ROW " + std::to_string(row) + std::string(static_cast<std::size_t>(row), '#'));
+      }
+      Renderer r;
+      ModelScreen sink;
+      sink.scrolls = scrolls;
+      r.Render(grid, sink);
+      ASSERT_TRUE(sink.screen == grid);
+      c.change(grid);
+      r.Render(grid, sink);
+      for (int row = 1; row <= 25; ++row) EXPECT_EQ(sink.screen.RowText(row), grid.RowText(row)) << "row " << row;
+      EXPECT_TRUE(sink.screen == grid) << "the looks too";
+      // And the next frame has nothing left to draw.
+      EXPECT_EQ(r.Render(grid, sink), 0);
+    }
+  }
+}
+
 TEST(Renderer, CursorAndInvalidate) {
   CellGrid grid(40);
   Renderer r;

@@ -44,11 +44,15 @@ int Renderer::Render(CellGrid& grid, CellSink& sink) {
   grid.ClearScrollLog();
   const bool cursorMoved = grid.cursorVisible() != cursorVisible_ ||
                            (grid.cursorVisible() && (grid.row() != cursorRow_ || grid.col() != cursorCol_));
-  // Whole rows are compared first: a frame of a terminal at rest changes
-  // a few cells of one row, and the others cost a compare of memory.
+  // Only rows written since the last frame are looked at, and those as a
+  // whole first: a frame of a terminal at rest changes a few cells of one
+  // row, and every row read is memory brought in after a long sleep.
+  const std::uint32_t touched = grid.touchedRows();
+  grid.ClearTouched();
   const int width = grid.width();
   int drawn = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
+    if (!all && !(touched & (1u << (row - 1)))) continue;
     const Cell* now = &grid.At(row, 1);
     assert(&grid.At(row, width) == now + (width - 1));  // a row's cells lie side by side
     if (!all) {
