@@ -50,10 +50,13 @@ void DrawTuningIndicator(Terminal& t) {
 }  // namespace
 
 std::string ElapsedField(double seconds) {
-  double e = std::isfinite(seconds) && seconds > 0 ? std::fmod(seconds, 86400.0) : 0.0;
+  // Read every second: plain arithmetic within a day, the library's only
+  // for what is out of the ordinary.
+  double e = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
+  if (e >= 86400.0) e = std::fmod(e, 86400.0);
   const int h = static_cast<int>(e / 3600);
   const int m = static_cast<int>(e / 60) - 60 * h;
-  int s = static_cast<int>(std::lround(e - 3600.0 * h - 60.0 * m));
+  const int s = static_cast<int>(e - 3600.0 * h - 60.0 * m + 0.5);  // rounded half away from zero, as lround
   std::string text;
   text.reserve(8);
   AppendPadded(text, h, 2, ' ');
@@ -73,7 +76,9 @@ void StatusRefresh(Terminal& t) {
   // Time and time type.
   SetColour(t, l.status.text);
   Locate(t, l.statusRow, 1);
-  Print(t, time + " " + t.settings.timeType);
+  Print(t, time);
+  Print(t, " ");
+  Print(t, t.settings.timeType);
   // A new day blanks the row and draws the date.
   if (date != t.screen.DateShown) RestoreStatusRow(t);
   // Time since the last identification, over midnight too.
