@@ -36,6 +36,18 @@ class BufferManagementTest : public ::testing::Test {
     f.Passes(1);
   }
 
+  // A.TXT ("abcdef") being sent, its first three bytes in the buffer, and
+  // B.TXT ("ghi") waiting after it.
+  void ReadingAWithBWaiting() {
+    f.io.WriteFile("A.TXT", "abcdef");
+    f.io.WriteFile("B.TXT", "ghi");
+    SaveCursor(f.t);
+    QueueTransmitFile(f.t, "A.TXT");
+    SaveCursor(f.t);
+    QueueTransmitFile(f.t, "B.TXT");
+    for (int i = 0; i < 3; ++i) Put(std::string(1, static_cast<char>(NextTransmitFileByte(f.t))));
+  }
+
   // What the transmit file channel gives back.
   std::string Drain() { return testing::DrainTransmitFile(f); }
 
@@ -87,13 +99,7 @@ TEST_F(BufferManagementTest, SwapOutSavesTheUnsentEntriesInSendingOrderAndSwapIn
 }
 
 TEST_F(BufferManagementTest, SwapDuringAFileSavesWhatWasReadAndDropsTheRest) {
-  f.io.WriteFile("A.TXT", "abcdef");
-  f.io.WriteFile("B.TXT", "ghi");
-  SaveCursor(f.t);
-  QueueTransmitFile(f.t, "A.TXT");
-  SaveCursor(f.t);
-  QueueTransmitFile(f.t, "B.TXT");
-  for (int i = 0; i < 3; ++i) Put(std::string(1, static_cast<char>(NextTransmitFileByte(f.t))));
+  ReadingAWithBWaiting();
   // Between two source steps, as the Alt key runs.
   SwapTransmitBuffer(f.t);
   EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), "abc\x1A");
@@ -177,13 +183,7 @@ TEST_F(BufferManagementTest, AFailedSwapOutLosesNoFileAndNoWaitingText) {
     };
     {
       SCOPED_TRACE("a file being read and one waiting");
-      f.io.WriteFile("A.TXT", "abcdef");
-      f.io.WriteFile("B.TXT", "ghi");
-      SaveCursor(f.t);
-      QueueTransmitFile(f.t, "A.TXT");
-      SaveCursor(f.t);
-      QueueTransmitFile(f.t, "B.TXT");
-      for (int i = 0; i < 3; ++i) Put(std::string(1, static_cast<char>(NextTransmitFileByte(f.t))));
+      ReadingAWithBWaiting();
       StatusRefresh(f.t);
       inject();
       SwapTransmitBuffer(f.t);

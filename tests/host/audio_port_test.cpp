@@ -22,12 +22,14 @@
 #include <utility>
 #include <vector>
 
-#include "modem/demodulator.h"
+#include "host/audio_decode.h"
 #include "modem/modulator.h"
 #include "platform/host/monotonic.h"
 
 namespace platform::host {
 namespace {
+
+using rtty::testing::DecodeAudioFile;
 
 constexpr std::uint16_t kCom1 = 0x3F8;
 constexpr double kBaud = 110;
@@ -105,29 +107,6 @@ std::string ReadAll(AudioPort& port, std::vector<int>* errors = nullptr) {
     if (e == kOk) got.push_back(static_cast<char>(b));
     else if (errors) errors->push_back(e);
   }
-  return got;
-}
-
-// The first count samples of a transmit audio file (all when count < 0),
-// decoded at 110 baud with the given tones.
-std::string DecodeFile(const std::string& path, const modem::Tones& tones, std::int64_t count = -1) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (f == nullptr) return "(" + path + ": " + sf_strerror(nullptr) + ")";
-  if (count < 0 || count > info.frames) count = info.frames;
-  std::vector<float> samples(static_cast<std::size_t>(count));
-  sf_readf_float(f, samples.data(), count);
-  sf_close(f);
-  modem::DemodulatorConfig config;
-  config.sampleRate = info.samplerate;
-  config.baud = kBaud;
-  config.tones = tones;
-  config.framing = kEightN1;
-  modem::Demodulator demod(config);
-  std::vector<modem::ReceivedByte> bytes;
-  demod.Process(samples, bytes);
-  std::string got;
-  for (const auto& b : bytes) got.push_back(static_cast<char>(b.byte));
   return got;
 }
 
@@ -264,27 +243,13 @@ TEST(AudioPort, SentTextDecodesBackFromTheTransmitAudio) {
   EXPECT_FALSE(port->Keyed());
   port.reset();
 
-  SF_INFO info{};
-  SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
-  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-  std::vector<float> samples(static_cast<std::size_t>(info.frames));
-  sf_readf_float(f, samples.data(), info.frames);
-  sf_close(f);
-  EXPECT_EQ(info.channels, 1);
-  modem::DemodulatorConfig config;
-  config.sampleRate = info.samplerate;
-  config.baud = kBaud;
-  config.tones = options.tones;
-  config.framing = kEightN1;
-  modem::Demodulator demod(config);
-  std::vector<modem::ReceivedByte> bytes;
-  demod.Process(samples, bytes);
-  std::string got;
-  for (const auto& b : bytes) got.push_back(static_cast<char>(b.byte));
-  EXPECT_EQ(got, text);
+  const rtty::testing::DecodedAudio sent = DecodeAudioFile(out, options.tones);
+  ASSERT_TRUE(sent.opened) << sent.text;
+  EXPECT_EQ(sent.channels, 1);
+  EXPECT_EQ(sent.text, text);
   // The stop bit of the last character is in the file, and not much idle
   // after it: the line drained when the audio did.
-  const double seconds = static_cast<double>(info.frames) / info.samplerate;
+  const double seconds = static_cast<double>(sent.frames) / sent.sampleRate;
   EXPECT_GT(seconds, static_cast<double>(text.size()) * 10 / kBaud);
 }
 
@@ -325,8 +290,8 @@ TEST(AudioPort, CardDrainsAndReleasesPttOnlyOnceTheLastStopBitHasPlayed) {
   EXPECT_EQ(ptt->changes, (std::vector<bool>{true, false}));
   EXPECT_EQ(port->card()->underruns(), 0u);
   port.reset();
-  EXPECT_EQ(DecodeFile(out, {}, played), text);
-  EXPECT_EQ(DecodeFile(out, {}), text);
+  EXPECT_EQ(DecodeAudioFile(out, {}, played).text, text);
+  EXPECT_EQ(DecodeAudioFile(out).text, text);
 }
 
 TEST(AudioPort, CardSentWithoutKeyingHoldsPttUntilPlayedAndNeverSpins) {

@@ -14,15 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "host/audio_decode.h"
 #include "host/program_harness.h"
-#include "modem/demodulator.h"
 #include "modem/modulator.h"
 
 namespace {
 
 using rtty::testing::Clock;
+using rtty::testing::DecodeAudioFile;
 using rtty::testing::kPatience;
 using rtty::testing::Program;
+using rtty::testing::Quit;
 
 // The parameter file of these runs: ASCII at 110 baud, 8 bits, 1 stop bit.
 constexpr const char* kParms = "TIME=UTC\r\nMODE=A\r\nASCI1=110\r\nALCR=3\r\n";
@@ -78,16 +80,6 @@ TEST(AudioProgram, RecordingShowsInTheReceiveWindow) {
   EXPECT_TRUE(p.output().find("MARK") != std::string::npos) << p.output();
 }
 
-// F5 and y: the program ends by itself, status 0.
-void Quit(Program& p) {
-  p.Send("\x1b[15~");
-  ASSERT_TRUE(p.WaitForText("QUIT")) << p.output();
-  p.Send("y");
-  const int status = p.WaitExit();
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
 TEST(AudioProgram, RecordingLandsInTheReceiveFile) {
   Program p;
   p.WriteFile("PARMS.RTY", kParms);
@@ -102,26 +94,6 @@ TEST(AudioProgram, RecordingLandsInTheReceiveFile) {
   ASSERT_TRUE(p.RunningAfter(300));
   Quit(p);
   EXPECT_EQ(p.ReadFile("RX.TXT"), "QTH OSLO\r\nNAME OLA\r\n");
-}
-
-// What a sound line sent: OUT.WAV decoded at 110 baud 8N1.
-std::string DecodeSent(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (f == nullptr) return "(" + path + ": " + sf_strerror(nullptr) + ")";
-  std::vector<float> samples(static_cast<std::size_t>(info.frames));
-  sf_readf_float(f, samples.data(), info.frames);
-  sf_close(f);
-  modem::DemodulatorConfig config;
-  config.sampleRate = info.samplerate;
-  config.baud = 110;
-  config.framing = {8, modem::Parity::None, 2};  // one stop bit: two halves
-  modem::Demodulator demod(config);
-  std::vector<modem::ReceivedByte> bytes;
-  demod.Process(samples, bytes);
-  std::string got;
-  for (const auto& b : bytes) got.push_back(static_cast<char>(b.byte));
-  return got;
 }
 
 // Past the title to the main loop, then text typed ahead into the
@@ -150,7 +122,7 @@ TEST(AudioProgram, TypedTextSentDecodesBackFromTheTransmitAudio) {
   ASSERT_NO_FATAL_FAILURE(SendTyped(p, "RYRY CQ DE LA1TEST\rPSE K\x05"));
   Quit(p);
   // A carriage return is followed by a line feed, and goes out twice.
-  EXPECT_EQ(DecodeSent(p.folder() + "/OUT.WAV"), "RYRY CQ DE LA1TEST\r\r\nPSE K\x05");
+  EXPECT_EQ(DecodeAudioFile(p.folder() + "/OUT.WAV").text, "RYRY CQ DE LA1TEST\r\r\nPSE K\x05");
 }
 
 TEST(AudioProgram, TypedTextSentThroughTheNullCardDecodesBack) {
@@ -162,7 +134,7 @@ TEST(AudioProgram, TypedTextSentThroughTheNullCardDecodesBack) {
   ASSERT_NO_FATAL_FAILURE(SendTyped(p, "CQ DE LA1TEST K\x05"));
   EXPECT_EQ(p.output().find("SOUND"), std::string::npos) << "a notice on a working card";
   Quit(p);
-  EXPECT_EQ(DecodeSent(p.folder() + "/OUT.WAV"), "CQ DE LA1TEST K\x05");
+  EXPECT_EQ(DecodeAudioFile(p.folder() + "/OUT.WAV").text, "CQ DE LA1TEST K\x05");
 }
 
 TEST(AudioProgram, MissingSoundDeviceIsANoticeAndPickedUpWhenItComes) {

@@ -16,6 +16,7 @@ namespace {
 using rtty::testing::Clock;
 using rtty::testing::kPatience;
 using rtty::testing::Program;
+using rtty::testing::Quit;
 using rtty::testing::PtyPair;
 
 std::string Traffic(std::size_t size) {
@@ -75,12 +76,7 @@ TEST(ProgramReceiveFile, BurstsOf4KiBAtFastSpeedsLandCompleteAndInOrder) {
     ASSERT_TRUE(p.RunningAfter(1500));
     p.Send("\x1bOR");  // F3 closes the file
     ASSERT_TRUE(p.RunningAfter(300));
-    p.Send("\x1b[15~");  // F5, then y
-    ASSERT_TRUE(p.WaitForText("QUIT"));
-    p.Send("y");
-    const int status = p.WaitExit();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(Quit(p));
     const std::string filed = Bare(p.ReadFile("RX.TXT"));
     EXPECT_EQ(filed.size(), Bare(traffic).size());
     EXPECT_TRUE(filed == Bare(traffic)) << "changed or out of order";

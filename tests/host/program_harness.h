@@ -165,4 +165,14 @@ inline ::testing::AssertionResult OpenReceiveFile(Program& p, const std::string&
   return ::testing::AssertionSuccess();
 }
 
+// F5 and y: the program ends by itself, status 0.
+inline void Quit(Program& p) {
+  p.Send("\x1b[15~");
+  ASSERT_TRUE(p.WaitForText("QUIT")) << p.output();
+  p.Send("y");
+  const int status = p.WaitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace rtty::testing

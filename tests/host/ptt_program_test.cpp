@@ -11,19 +11,19 @@
 #include <thread>
 #include <vector>
 
+#include "host/audio_decode.h"
 #include "host/program_harness.h"
 #include "host/ptt_rigctld.h"
-#include "modem/demodulator.h"
 
 namespace {
 
 using rtty::testing::Clock;
 using rtty::testing::kPatience;
 using rtty::testing::Program;
+using rtty::testing::Quit;
 using rtty::testing::Rigctld;
 
 constexpr const char* kF2 = "\x1bOQ";
-constexpr const char* kF5 = "\x1b[15~";
 
 #define NEED_RIGCTLD() \
   if (!Rigctld::Installed()) GTEST_SKIP() << "rigctld is not installed"
@@ -43,7 +43,11 @@ void Prepare(Program& p) {
   sf_close(f);
 }
 
-void StartKeyed(Program& p, const Rigctld& rig) {
+// rigctld started, and the program started on the recording of silence
+// with rigctld as its PTT, past the title and keyed with F2.
+void StartKeyed(Program& p, Rigctld& rig) {
+  ASSERT_TRUE(rig.Start());
+  ASSERT_NO_FATAL_FAILURE(Prepare(p));
   p.Start({"--com1", "wav:QUIET.WAV", "--tx-audio", "TX.WAV", "--ptt", "rigctld:127.0.0.1:" + rig.port()});
   ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
   p.Send(" ");
@@ -66,34 +70,17 @@ long Frames(const Program& p) {
 
 // What the transmit audio written so far decodes to.
 std::string Sent(const Program& p) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open((p.folder() + "/TX.WAV").c_str(), SFM_READ, &info);
-  if (f == nullptr) return {};
-  std::vector<float> samples(static_cast<std::size_t>(info.frames));
-  sf_readf_float(f, samples.data(), info.frames);
-  sf_close(f);
-  modem::DemodulatorConfig config;
-  config.sampleRate = info.samplerate;
-  config.baud = 110;
-  config.tones = {2125, 170, false};
-  config.framing = {8, modem::Parity::None, 2};
-  modem::Demodulator demod(config);
-  std::vector<modem::ReceivedByte> bytes;
-  demod.Process(samples, bytes);
-  std::string text;
+  std::string text = rtty::testing::DecodeAudioFile(p.folder() + "/TX.WAV").text;
   // Idle characters (byte 0) are not the text.
-  for (const auto& b : bytes)
-    if (b.byte != 0) text.push_back(static_cast<char>(b.byte));
+  std::erase(text, '\0');
   return text;
 }
 
 TEST(PttProgram, KeyedWhileSendingAndReleasedOnlyAfterTheLastStopBit) {
   NEED_RIGCTLD();
   Rigctld rig;
-  ASSERT_TRUE(rig.Start());
   Program p;
-  Prepare(p);
-  StartKeyed(p, rig);
+  ASSERT_NO_FATAL_FAILURE(StartKeyed(p, rig));
 
   const std::string text = "RYRYRY DE LA1TEST LA1TEST K";
   p.Send(text);
@@ -137,12 +124,7 @@ TEST(PttProgram, KeyedWhileSendingAndReleasedOnlyAfterTheLastStopBit) {
   // Quit while keyed: released by the time the program has ended.
   p.Send(kF2);
   ASSERT_TRUE(rig.WaitPtt(1));
-  p.Send(kF5);
-  ASSERT_TRUE(p.WaitForText("QUIT"));
-  p.Send("Y");
-  const int status = p.WaitExit();
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_NO_FATAL_FAILURE(Quit(p));
   EXPECT_EQ(rig.Ptt(), 0) << "still keyed after quit";
 }
 
@@ -151,10 +133,8 @@ TEST(PttProgram, ReleasedWhenTheTerminalIsStoppedOrKilled) {
   for (const int sig : {SIGTERM, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(strsignal(sig));
     Rigctld rig;
-    ASSERT_TRUE(rig.Start());
     Program p;
-    Prepare(p);
-    StartKeyed(p, rig);
+    ASSERT_NO_FATAL_FAILURE(StartKeyed(p, rig));
     p.Send("RYRYRYRYRYRYRYRYRYRYRY");
     ASSERT_EQ(kill(p.pid(), sig), 0);
     const int status = p.WaitExit();
@@ -188,12 +168,7 @@ TEST(PttProgram, NoRigctldIsANoticeAndTheTerminalGoesOn) {
   EXPECT_TRUE(p.RunningAfter(1500));
   p.Send(kF2);
   EXPECT_TRUE(p.RunningAfter(500));
-  p.Send(kF5);
-  ASSERT_TRUE(p.WaitForText("QUIT"));
-  p.Send("Y");
-  const int status = p.WaitExit();
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_NO_FATAL_FAILURE(Quit(p));
 }
 
 TEST(PttProgram, BadPttIsRefusedAtStart) {

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,47 +249,60 @@ TEST_F(PttWatchdogTest, HoldsNothingOfTheTerminalsAndOutlivesItsKill) {
 
 // --- rigctld -----------------------------------------------------------------
 
-#define NEED_RIGCTLD() \
-  if (!Rigctld::Installed()) GTEST_SKIP() << "rigctld is not installed"
+// A real rigctld with the dummy rig and a PTT opened against it, in the
+// host's wait; the test is skipped where rigctld is not installed.
+class RigctldPttTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Rigctld::Installed()) GTEST_SKIP() << "rigctld is not installed";
+  }
 
-TEST(RigctldPtt, KeysAndReleasesTheRig) {
-  NEED_RIGCTLD();
+  // Opens the PTT whose --ptt text is kind followed by rigctld's port,
+  // once rigctld has started, or at once when it is to come later.
+  void Open(const std::string& kind, bool started = true) {
+    if (started) {
+      ASSERT_TRUE(rig.Start());
+    }
+    std::string error;
+    ptt = OpenPtt(kind + rig.port(), error);
+    ASSERT_TRUE(ptt) << error;
+    loop.emplace(*ptt);
+  }
+
+  // Gone in this order: the PTT says goodbye to a rigctld still there.
   Rigctld rig;
-  ASSERT_TRUE(rig.Start());
-  std::string error;
-  auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
-  ASSERT_TRUE(ptt) << error;
-  Loop loop{*ptt};
+  std::unique_ptr<Ptt> ptt;
+  std::optional<Loop> loop;
+};
+
+constexpr const char* kRigctldPtt = "rigctld:127.0.0.1:";
+
+TEST_F(RigctldPttTest, KeysAndReleasesTheRig) {
+  ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt));
   // Connected, with nothing to do: no wake-ups wanted.
-  EXPECT_TRUE(loop.Until(20, [&] { return ptt->NextDeadlineUs(MonotonicUs()) == -1; }));
+  EXPECT_TRUE(loop->Until(20, [&] { return ptt->NextDeadlineUs(MonotonicUs()) == -1; }));
 
   ptt->Set(true);
   EXPECT_TRUE(ptt->On());
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1; }));
   ptt->Set(false);
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
 
   // Key, release and key again before any answer: the rig ends keyed,
   // and a release while an answer is awaited is not lost either.
   ptt->Set(true);
   ptt->Set(false);
   ptt->Set(true);
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1 && ptt->NextDeadlineUs(MonotonicUs()) < 0; }));
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1 && ptt->NextDeadlineUs(MonotonicUs()) < 0; }));
   ptt->Set(false);
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
-  EXPECT_TRUE(loop.notices.empty()) << loop.notices.front();
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+  EXPECT_TRUE(loop->notices.empty()) << loop->notices.front();
 }
 
-TEST(RigctldPtt, GoingReleasesTheRigAtOnce) {
-  NEED_RIGCTLD();
-  Rigctld rig;
-  ASSERT_TRUE(rig.Start());
-  std::string error;
-  auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
-  ASSERT_TRUE(ptt) << error;
-  Loop loop{*ptt};
+TEST_F(RigctldPttTest, GoingReleasesTheRigAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt));
   ptt->Set(true);
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1; }));
   // The watchdog goes first, so that the release is the PTT's own.
   const pid_t watchdog = static_cast<RigctldPtt&>(*ptt).WatchdogPid();
   ASSERT_EQ(kill(watchdog, SIGKILL), 0);
@@ -296,54 +311,45 @@ TEST(RigctldPtt, GoingReleasesTheRigAtOnce) {
   EXPECT_EQ(rig.Ptt(), 0) << "released by the time the PTT is gone";
 }
 
-TEST(RigctldPtt, NoRigctldIsANoticeAndItIsTriedAgainWhileKeyed) {
-  NEED_RIGCTLD();
-  Rigctld rig;  // not started yet: nothing listens on its port
-  std::string error;
-  auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
-  ASSERT_TRUE(ptt) << "a missing rigctld is no reason to refuse the start: " << error;
-  Loop loop{*ptt};
-  ASSERT_TRUE(loop.Until(20, [&] { return !loop.notices.empty(); }));
-  EXPECT_EQ(loop.notices[0], "PTT: NO RIGCTLD AT 127.0.0.1:" + rig.port() + ": CONNECTION REFUSED");
+TEST_F(RigctldPttTest, NoRigctldIsANoticeAndItIsTriedAgainWhileKeyed) {
+  // Not started yet: nothing listens on its port, which is no reason to
+  // refuse the start.
+  ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt, false));
+  ASSERT_TRUE(loop->Until(20, [&] { return !loop->notices.empty(); }));
+  EXPECT_EQ(loop->notices[0], "PTT: NO RIGCTLD AT 127.0.0.1:" + rig.port() + ": CONNECTION REFUSED");
 
   ptt->Set(true);
   EXPECT_GE(ptt->NextDeadlineUs(MonotonicUs()), 0) << "not tried again";
   // A few tries go by, said once, at their own pace.
-  loop.wakes = 0;
-  loop.For(2.5);
-  EXPECT_EQ(loop.notices.size(), 1u);
-  EXPECT_LT(loop.wakes, 500) << "a spin";
+  loop->wakes = 0;
+  loop->For(2.5);
+  EXPECT_EQ(loop->notices.size(), 1u);
+  EXPECT_LT(loop->wakes, 500) << "a spin";
 
   // rigctld comes: the rig is keyed, and that is said.
   ASSERT_TRUE(rig.Start());
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
-  loop.Until(5, [&] { return loop.notices.size() >= 2; });
-  ASSERT_EQ(loop.notices.size(), 2u);
-  EXPECT_EQ(loop.notices[1], "PTT: RIGCTLD AT 127.0.0.1:" + rig.port() + " ANSWERS AGAIN");
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1; }));
+  loop->Until(5, [&] { return loop->notices.size() >= 2; });
+  ASSERT_EQ(loop->notices.size(), 2u);
+  EXPECT_EQ(loop->notices[1], "PTT: RIGCTLD AT 127.0.0.1:" + rig.port() + " ANSWERS AGAIN");
   ptt->Set(false);
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0; }));
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0; }));
 }
 
-TEST(RigctldPtt, ALostConnectionIsSaidAndTheReleaseStillArrives) {
-  NEED_RIGCTLD();
-  Rigctld rig;
-  ASSERT_TRUE(rig.Start());
-  std::string error;
-  auto ptt = OpenPtt("rigctld:127.0.0.1:" + rig.port(), error);
-  ASSERT_TRUE(ptt) << error;
-  Loop loop{*ptt};
+TEST_F(RigctldPttTest, ALostConnectionIsSaidAndTheReleaseStillArrives) {
+  ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt));
   ptt->Set(true);
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1; }));
   rig.Stop();
-  ASSERT_TRUE(loop.Until(20, [&] { return !loop.notices.empty(); }));
-  EXPECT_EQ(loop.notices[0], "PTT: CONNECTION TO RIGCTLD AT 127.0.0.1:" + rig.port() + " LOST");
+  ASSERT_TRUE(loop->Until(20, [&] { return !loop->notices.empty(); }));
+  EXPECT_EQ(loop->notices[0], "PTT: CONNECTION TO RIGCTLD AT 127.0.0.1:" + rig.port() + " LOST");
   // Released while rigctld is away (its dummy rig starts unkeyed, so a
   // keyed one shows the release was sent once it is back).
   ptt->Set(false);
   EXPECT_TRUE(ptt->On()) << "the release is not confirmed yet";
   ASSERT_TRUE(rig.Start());
   ASSERT_EQ(rig.Ask("T 1\n"), "RPRT 0\n");
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
 }
 
 TEST(RigctldPtt, AnUnansweredCommandIsSaid) {
@@ -375,22 +381,18 @@ TEST(RigctldPtt, AnUnansweredCommandIsSaid) {
   ptt.reset();  // a goodbye that finds nobody ends all the same
 }
 
-TEST(HamlibPtt, KeysAndReleasesThroughHamlibsNetworkRig) {
-  NEED_RIGCTLD();
-  Rigctld rig;
-  ASSERT_TRUE(rig.Start());
-  std::string error;
+using HamlibPttTest = RigctldPttTest;
+
+TEST_F(HamlibPttTest, KeysAndReleasesThroughHamlibsNetworkRig) {
   // Model 2 is hamlib's client of rigctld: the C API end to end.
-  auto ptt = OpenPtt("rig:2:127.0.0.1:" + rig.port(), error);
-  ASSERT_TRUE(ptt) << error;
-  Loop loop{*ptt};
+  ASSERT_NO_FATAL_FAILURE(Open("rig:2:127.0.0.1:"));
   ptt->Set(true);
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1; }));
   ptt->Set(false);
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
   ptt->Set(true);
-  ASSERT_TRUE(loop.Until(20, [&] { return rig.Ptt() == 1; }));
-  EXPECT_TRUE(loop.notices.empty()) << loop.notices.front();
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1; }));
+  EXPECT_TRUE(loop->notices.empty()) << loop->notices.front();
   const pid_t watchdog = static_cast<HamlibPtt&>(*ptt).WatchdogPid();
   ASSERT_EQ(kill(watchdog, SIGKILL), 0);
   ASSERT_TRUE(EndsWithin(watchdog, 20));

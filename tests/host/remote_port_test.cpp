@@ -122,12 +122,7 @@ struct Terminal {
   }
 };
 
-struct RemotePortRfc2217 : ::testing::Test {
-  Ser2Net server{Ser2Net::kRfc2217};
-  void SetUp() override {
-    if (!server.Start()) GTEST_SKIP() << "ser2net cannot be run here:\n" << server.Log();
-  }
-};
+struct RemotePortRfc2217 : Rfc2217ServerTest {};
 
 TEST_F(RemotePortRfc2217, ProgrammedLineReachesTheDevice) {
   Terminal t(server.Address());

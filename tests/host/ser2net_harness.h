@@ -176,4 +176,13 @@ class Ser2Net {
   pid_t pid_ = -1;
 };
 
+// A test with an RFC 2217 ser2net of its own, skipped where ser2net
+// cannot be run.
+struct Rfc2217ServerTest : ::testing::Test {
+  Ser2Net server{Ser2Net::kRfc2217};
+  void SetUp() override {
+    if (!server.Start()) GTEST_SKIP() << "ser2net cannot be run here:\n" << server.Log();
+  }
+};
+
 }  // namespace rtty::testing

@@ -64,12 +64,7 @@ struct Session {
   }
 };
 
-struct Ser2NetCodec : ::testing::Test {
-  Ser2Net server{Ser2Net::kRfc2217};
-  void SetUp() override {
-    if (!server.Start()) GTEST_SKIP() << "ser2net cannot be run here:\n" << server.Log();
-  }
-};
+struct Ser2NetCodec : Rfc2217ServerTest {};
 
 TEST_F(Ser2NetCodec, LineSettingsReachTheDeviceAndAreAnswered) {
   Session s(server.port());
