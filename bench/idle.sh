@@ -14,6 +14,9 @@
 #
 #   bench/idle.sh [BINARY...]     (default build/veltanorisk)
 #   IDLE_SECONDS=60 IDLE_WIDTH=80|40
+#   IDLE_FLOOR=1   also runs bench/idle_floor.c beside them: a program that
+#                  only waits for each second and writes it, the floor of
+#                  what one wake-up and one terminal write cost here
 #
 # Targets: at most 2 wake-ups a second, under 0.02% of a core, under 8 MiB.
 set -euo pipefail
@@ -30,6 +33,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+if [ "${IDLE_FLOOR:-0}" = 1 ]; then
+  cc -O2 -o "$work/idle_floor" bench/idle_floor.c
+  set -- "$@" "$work/idle_floor"
+fi
 
 bins=()
 pids=()
