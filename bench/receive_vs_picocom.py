@@ -10,13 +10,15 @@ delivers them). Printed, for each program and as ratios:
   - system calls per received byte (strace -c over a second window),
   - while idle (IDLE_SECONDS, default 60): wake-ups a second (voluntary
     context switches), preemptions a second (involuntary ones) and CPU in
-    microseconds a second and as a share of one core,
+    microseconds a second and as a share of one core, and the same for
+    idle_floor.c beside them, a program that only keeps a clock on its
+    terminal (what one wake-up and one write a second cost on this machine),
   - latency from a byte written on the line to the program's output
     reaching tmux (tmux control mode), median and 99th percentile, for
     single bytes after a quiet spell and for bytes of a running stream.
 
 Usage: bench/receive_vs_picocom.py [build-dir]   (default: build)
-Needs: tmux, picocom, strace (installed with apt-get if missing, as root).
+Needs: tmux, picocom, strace (installed with apt-get if missing, as root), cc.
 """
 import os, pty, select, shutil, statistics, subprocess, sys, tempfile, threading, time, tty
 
@@ -204,6 +206,12 @@ def main():
     tm("new-session", "-d", "-s", "picocom", "-x", "80", "-y", "25",
        f"{env} exec picocom -q -b 19200 '{theirs.path}'")
     pids = {"ours": tm.pane_pid("ours"), "picocom": tm.pane_pid("picocom")}
+    # The floor for the idle figures: a program that only keeps a clock on
+    # its terminal, idle beside the two.
+    floor = os.path.join(work, "idle_floor")
+    subprocess.run(["cc", "-O2", "-o", floor, os.path.join(HERE, "idle_floor.c")], check=True)
+    tm("new-session", "-d", "-s", "floor", "-x", "80", "-y", "25", f"{env} exec '{floor}'")
+    floor_pid = tm.pane_pid("floor")
     try:
         time.sleep(2)
         tm("send-keys", "-t", "ours", "Enter")
@@ -232,10 +240,11 @@ def main():
         # enough that a few hundred microseconds a second show.
         time.sleep(2)
         idle_s = float(os.environ.get("IDLE_SECONDS", "60"))
-        i0 = {k: (cpu_seconds(p), switches(p), time.monotonic()) for k, p in pids.items()}
+        idle_pids = dict(pids, floor=floor_pid)
+        i0 = {k: (cpu_seconds(p), switches(p), time.monotonic()) for k, p in idle_pids.items()}
         time.sleep(idle_s)
         idle = {}
-        for k, p in pids.items():
+        for k, p in idle_pids.items():
             c, (wakes, preempts), t = cpu_seconds(p), switches(p), time.monotonic()
             span = t - i0[k][2]
             idle[k] = ((c - i0[k][0]) / span * 1e6, (wakes - i0[k][1][0]) / span, (preempts - i0[k][1][1]) / span)
@@ -265,6 +274,9 @@ def main():
     row("idle preemptions per second", idle["ours"][2], idle["picocom"][2], "{:.2f}")
     row("idle CPU us per second", idle["ours"][0], idle["picocom"][0], "{:.0f}")
     row("idle CPU % of a core", idle["ours"][0] / 1e4, idle["picocom"][0] / 1e4, "{:.4f}")
+    f = idle["floor"]
+    print(f"  a program that only keeps a clock (idle_floor.c), beside them: {f[1]:.2f} wake-ups/s,"
+          f" {f[0]:.0f} us/s = {f[0] / 1e4:.4f}% of a core")
     for name, lat in (("latency, quiet (ms)", lat_quiet), ("latency, streaming (ms)", lat_stream)):
         a, b = lat["ours"], lat["picocom"]
         row(name + " median", pct(a, 50), pct(b, 50), "{:.2f}")

@@ -373,7 +373,7 @@ void HostPlatform::Wait(bool block) {
     anyLine = anyLine || count[i] > 0;
     if (count[i] > 0) gathered += std::max(ports_[i]->Waiting() - before, 0);
   }
-  if (anyLine && linesLooked) pacer_.Looked(hold, gathered, now - lastRenderUs_);
+  if (anyLine && linesLooked) pacer_.Looked(hold, gathered, now, now - lastRenderUs_);
   if (fds_[1].revents & POLLIN) ReadKeyboard();
   else if (fds_[1].revents & (POLLHUP | POLLERR | POLLNVAL)) keyboardGone_ = true;
   decoder_.Tick(now);
