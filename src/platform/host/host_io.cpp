@@ -41,4 +41,11 @@ int ConnectState(int fd) {
   return errno == ENOTCONN ? EINPROGRESS : errno;
 }
 
+std::string TakeFirst(std::deque<std::string>& notices) {
+  if (notices.empty()) return {};
+  std::string n = std::move(notices.front());
+  notices.pop_front();
+  return n;
+}
+
 }  // namespace platform::host

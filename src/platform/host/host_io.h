@@ -1,6 +1,7 @@
 // Steps that several kinds of line and the PTT take alike.
 #pragma once
 
+#include <deque>
 #include <string>
 
 namespace platform::host {
@@ -14,6 +15,10 @@ int OpenClaimedDevice(const std::string& path, std::string& error);
 // A text for a notice on the message row, which speaks in capitals (a
 // system's error text, a device's complaint).
 std::string NoticeCase(std::string text);
+
+// The first of the queued notices, taken from the queue; empty when there
+// is none.
+std::string TakeFirst(std::deque<std::string>& notices);
 
 // How a non-blocking connect on fd stands: 0 connected, EINPROGRESS
 // still on its way, otherwise the error that ended it.

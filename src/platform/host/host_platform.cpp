@@ -18,6 +18,7 @@
 #endif
 #include <curses.h>
 
+#include "platform/host/host_io.h"
 #include "platform/host/keying_guard.h"
 
 
@@ -388,10 +389,7 @@ std::string HostPlatform::TakeNotice() {
     if (!p) continue;
     for (std::string n = p->TakeNotice(); !n.empty(); n = p->TakeNotice()) notices_.push_back(std::move(n));
   }
-  if (notices_.empty()) return {};
-  std::string n = std::move(notices_.front());
-  notices_.pop_front();
-  return n;
+  return TakeFirst(notices_);
 }
 
 std::string HostPlatform::TuningIndicator() {

@@ -208,10 +208,7 @@ bool HamlibPtt::On() const {
 
 std::string HamlibPtt::TakeNotice() {
   std::lock_guard lock(box_->m);
-  if (box_->notices.empty()) return {};
-  std::string n = std::move(box_->notices.front());
-  box_->notices.pop_front();
-  return n;
+  return TakeFirst(box_->notices);
 }
 
 void HamlibPtt::AddPollFds(std::vector<pollfd>& fds) { fds.push_back({box_->wakeFd, POLLIN, 0}); }

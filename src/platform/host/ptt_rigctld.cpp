@@ -210,10 +210,7 @@ void RigctldPtt::Drop(const std::string& notice, std::int64_t nowUs) {
 }
 
 std::string RigctldPtt::TakeNotice() {
-  if (notices_.empty()) return {};
-  std::string n = std::move(notices_.front());
-  notices_.pop_front();
-  return n;
+  return TakeFirst(notices_);
 }
 
 void RigctldPtt::AddPollFds(std::vector<pollfd>& fds) {

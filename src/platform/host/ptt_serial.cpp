@@ -133,10 +133,7 @@ void SerialPtt::Lost(std::int64_t nowUs) {
 }
 
 std::string SerialPtt::TakeNotice() {
-  if (notices_.empty()) return {};
-  std::string n = std::move(notices_.front());
-  notices_.pop_front();
-  return n;
+  return TakeFirst(notices_);
 }
 
 void SerialPtt::AddPollFds(std::vector<pollfd>& fds) {

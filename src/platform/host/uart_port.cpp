@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/host/host_io.h"
+
 namespace platform::host {
 
 namespace {
@@ -161,10 +163,7 @@ std::int64_t UartPort::NextDeadlineUs() {
 }
 
 std::string UartPort::TakeNotice() {
-  if (notices_.empty()) return {};
-  std::string n = std::move(notices_.front());
-  notices_.pop_front();
-  return n;
+  return TakeFirst(notices_);
 }
 
 bool UartPort::TakeLineDropped() {
