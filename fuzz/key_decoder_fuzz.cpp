@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/key_decoder.h"
+#include "platform/host/term/key_decoder.h"
 
 #define FUZZ_CHECK(cond)       \
   do {                         \

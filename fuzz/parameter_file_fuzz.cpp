@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/parameter_file.h"
 #include "config/settings.h"
+#include "core/parameter_file.h"
 #include "line/code_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

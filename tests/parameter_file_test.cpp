@@ -1,4 +1,4 @@
-#include "config/parameter_file.h"
+#include "core/parameter_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "config/station_id.h"
+#include "core/station_id.h"
 
 #include <gtest/gtest.h>
 

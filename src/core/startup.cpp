@@ -6,10 +6,10 @@
 #include "commands/function_keys.h"
 #include "commands/receive_file.h"
 #include "commands/transmit_file.h"
-#include "config/parameter_file.h"
-#include "config/station_id.h"
 #include "core/error_trap.h"
 #include "core/main_loop.h"
+#include "core/parameter_file.h"
+#include "core/station_id.h"
 #include "core/terminal.h"
 #include "screen/display.h"
 

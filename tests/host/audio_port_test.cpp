@@ -5,7 +5,7 @@
 // card paces itself to real time, the line drains and the PTT drops only
 // once the last stop bit has played, and a card that is missing is a
 // notice, looked for again until it comes.
-#include "platform/host/audio_port.h"
+#include "platform/host/lines/sound/audio_port.h"
 
 #include <alsa/asoundlib.h>
 

@@ -1,6 +1,6 @@
 // The adapter check: asked against taken, and a pseudo-terminal as the
 // adapter that keeps less than it is told.
-#include "platform/host/line_check.h"
+#include "platform/host/lines/line_check.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/serial_port.h"
+#include "platform/host/lines/serial_port.h"
 
 namespace platform::host {
 namespace {

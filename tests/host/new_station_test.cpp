@@ -1,4 +1,4 @@
-#include "platform/host/new_station.h"
+#include "program/new_station.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // --list-ports on a machine built in a temporary folder: the kernel's tty
 // class, device links, drivers, by-id names and lock files.
-#include "platform/host/port_list.h"
+#include "program/port_list.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 
 #include "host/program_harness.h"
 #include "host/pty.h"
-#include "platform/host/termios_map.h"
+#include "platform/host/lines/device/termios_map.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // a real rigctld with the dummy rig, the serial kind against a
 // pseudo-terminal (which has no modem lines: what it shows is the notice
 // and retry path, and a device that goes away), and the watchdog.
-#include "platform/host/ptt.h"
+#include "platform/host/lines/ptt/ptt.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "host/ptt_rigctld.h"
+#include "platform/host/lines/ptt/ptt_hamlib.h"
+#include "platform/host/lines/ptt/ptt_rigctld.h"
+#include "platform/host/lines/ptt/ptt_serial.h"
+#include "platform/host/lines/ptt/ptt_watchdog.h"
 #include "platform/host/monotonic.h"
-#include "platform/host/ptt_hamlib.h"
-#include "platform/host/ptt_rigctld.h"
-#include "platform/host/ptt_serial.h"
-#include "platform/host/ptt_watchdog.h"
 
 namespace platform::host {
 namespace {

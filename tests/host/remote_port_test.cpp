@@ -1,6 +1,6 @@
 // Remote ports against ser2net on 127.0.0.1 with a pseudo-terminal behind
 // it: the channel as the terminal drives it, through the UART registers.
-#include "platform/host/remote_port.h"
+#include "platform/host/lines/remote/remote_port.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/renderer.h"
+#include "platform/host/term/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/cp437.h"
+#include "platform/host/term/cp437.h"
 
 namespace platform::host {
 namespace {

@@ -1,5 +1,5 @@
 // The Telnet COM-PORT client as a value: bytes and time in, bytes out.
-#include "platform/host/rfc2217.h"
+#include "platform/host/lines/remote/rfc2217.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/host/termios_map.h"
+#include "platform/host/lines/device/termios_map.h"
 
 namespace rtty::testing {
 

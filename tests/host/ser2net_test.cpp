@@ -5,9 +5,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "platform/host/line_check.h"
-#include "platform/host/rfc2217.h"
-#include "platform/host/termios_map.h"
+#include "platform/host/lines/device/termios_map.h"
+#include "platform/host/lines/line_check.h"
+#include "platform/host/lines/remote/rfc2217.h"
 #include "ser2net_harness.h"
 
 namespace rtty::testing {

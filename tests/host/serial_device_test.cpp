@@ -1,7 +1,7 @@
 // The device port against a pseudo-terminal. The pseudo-terminal keeps only
 // part of a line's settings (always 8 bits, no parity) and has no modem
 // lines, which is itself one of the cases the port must live with.
-#include "platform/host/serial_device.h"
+#include "platform/host/lines/device/serial_device.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/termios_map.h"
+#include "platform/host/lines/device/termios_map.h"
 
 namespace platform::host {
 namespace {

@@ -2,7 +2,7 @@
 // line speed, and line status that follows the character times. Timing is
 // only ever checked as a lower bound (nothing arrives early); how late
 // things come depends on the machine.
-#include "platform/host/sim_line.h"
+#include "platform/host/lines/sim/sim_line.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

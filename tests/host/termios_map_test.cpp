@@ -1,5 +1,5 @@
 // The line control register and divisor latch as host settings.
-#include "platform/host/termios_map.h"
+#include "platform/host/lines/device/termios_map.h"
 
 #include <gtest/gtest.h>
 

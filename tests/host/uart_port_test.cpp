@@ -1,6 +1,6 @@
 // The part every kind of line shares, on a line of the test's own making:
 // pacing, the handshake, the line status, the drop.
-#include "platform/host/uart_port.h"
+#include "platform/host/lines/uart_port.h"
 
 #include <gtest/gtest.h>
 #include <time.h>

@@ -19,7 +19,7 @@
 #include <curses.h>
 
 #include "platform/host/host_io.h"
-#include "platform/host/keying_guard.h"
+#include "platform/host/lines/keying_guard.h"
 
 
 namespace platform::host {

@@ -41,11 +41,11 @@
 
 #include "platform/file_table.h"
 #include "platform/host/host_clock.h"
-#include "platform/host/key_decoder.h"
 #include "platform/host/line_pacer.h"
+#include "platform/host/lines/serial_port.h"
 #include "platform/host/printer.h"
-#include "platform/host/renderer.h"
-#include "platform/host/serial_port.h"
+#include "platform/host/term/key_decoder.h"
+#include "platform/host/term/renderer.h"
 #include "platform/platform.h"
 
 namespace platform::host {

@@ -1,0 +1,110 @@
+#include "platform/host/lines/ptt/ptt.h"
+
+#include <cctype>
+
+#include "platform/host/lines/ptt/ptt_hamlib.h"
+#include "platform/host/lines/ptt/ptt_rigctld.h"
+#include "platform/host/lines/ptt/ptt_serial.h"
+
+namespace platform::host {
+
+namespace {
+
+constexpr const char* kKinds = "none, DEV:rts, DEV:dtr, rigctld[:HOST:PORT] or rig:MODEL:DEVICE";
+
+bool AllDigits(const std::string& s) {
+  if (s.empty() || s.size() > 9) return false;
+  for (const char c : s)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error) {
+  out = PttSpec{};
+  if (text.empty() || text == "none") return true;
+  if (text == "rigctld") {
+    out.kind = PttSpec::Kind::kRigctld;
+    return true;
+  }
+  if (text.rfind("rigctld:", 0) == 0) {
+    const std::string rest = text.substr(8);
+    const std::size_t colon = rest.rfind(':');
+    std::string host = colon == std::string::npos ? std::string() : rest.substr(0, colon);
+    const std::string port = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.empty() || host.find_first_of("[]") != std::string::npos) {
+      error = "--ptt rigctld:HOST:PORT needs a host and a port, not '" + text + "'";
+      return false;
+    }
+    if (!AllDigits(port) || std::stol(port) < 1 || std::stol(port) > 65535) {
+      error = "--ptt rigctld:HOST:PORT needs a port from 1 to 65535, not '" + port + "'";
+      return false;
+    }
+    out.kind = PttSpec::Kind::kRigctld;
+    out.host = host;
+    out.port = port;
+    return true;
+  }
+  if (text.rfind("rig:", 0) == 0) {
+    const std::string rest = text.substr(4);
+    const std::size_t colon = rest.find(':');
+    const std::string model = rest.substr(0, colon);
+    if (!AllDigits(model) || std::stol(model) < 1) {
+      error = "--ptt rig:MODEL:DEVICE needs hamlib's rig model number (rigctl -l lists them), not '" + model +
+              "'";
+      return false;
+    }
+    if (colon == std::string::npos || colon + 1 == rest.size()) {
+      error = "--ptt rig:MODEL:DEVICE needs the rig's device after the model, as in rig:" + model +
+              ":/dev/ttyUSB0";
+      return false;
+    }
+    out.kind = PttSpec::Kind::kHamlib;
+    out.model = static_cast<int>(std::stol(model));
+    out.device = rest.substr(colon + 1);
+    return true;
+  }
+  for (const char* line : {":rts", ":dtr", ":RTS", ":DTR"}) {
+    if (!EndsWith(text, line)) continue;
+    out.device = text.substr(0, text.size() - 4);
+    if (out.device.find('/') == std::string::npos) {
+      error = "--ptt DEV" + std::string(line) + " needs a device path such as /dev/ttyUSB0, not '" +
+              out.device + "'";
+      return false;
+    }
+    out.kind = PttSpec::Kind::kSerial;
+    out.rts = line[1] == 'r' || line[1] == 'R';
+    return true;
+  }
+  error = std::string("--ptt takes ") + kKinds + ", not '" + text + "'";
+  return false;
+}
+
+std::unique_ptr<Ptt> OpenPtt(const std::string& spec, std::string& error) {
+  PttSpec s;
+  if (!ParsePttSpec(spec, s, error)) return nullptr;
+  std::unique_ptr<Ptt> ptt;
+  switch (s.kind) {
+    case PttSpec::Kind::kNone:
+      return nullptr;
+    case PttSpec::Kind::kSerial:
+      ptt = SerialPtt::Open(s.device, s.rts, error);
+      break;
+    case PttSpec::Kind::kRigctld:
+      ptt = RigctldPtt::Open(s.host, s.port, error);
+      break;
+    case PttSpec::Kind::kHamlib:
+      ptt = HamlibPtt::Open(s.model, s.device, error);
+      break;
+  }
+  if (!ptt && error.find("--ptt") == std::string::npos) error = "--ptt " + spec + ": " + error;
+  return ptt;
+}
+
+}  // namespace platform::host

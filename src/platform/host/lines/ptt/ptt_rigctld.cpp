@@ -1,0 +1,246 @@
+#include "platform/host/lines/ptt/ptt_rigctld.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/host_io.h"
+#include "platform/host/monotonic.h"
+
+namespace platform::host {
+
+namespace {
+
+int NewSocket(const sockaddr_storage& peer) {
+  const int fd = socket(peer.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd >= 0) {
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  return fd;
+}
+
+// The watchdog's way: connect, "T 0", and "RPRT 0" back, each within
+// timeoutMs. True when rigctld said it was done.
+bool ReleaseOnce(const sockaddr_storage& peer, socklen_t peerLength, int timeoutMs) {
+  const int fd = NewSocket(peer);
+  if (fd < 0) return false;
+  bool done = false;
+  pollfd p{fd, POLLOUT, 0};
+  int e = 0;
+  socklen_t len = sizeof e;
+  if ((connect(fd, reinterpret_cast<const sockaddr*>(&peer), peerLength) == 0 ||
+       (errno == EINPROGRESS && poll(&p, 1, timeoutMs) == 1 &&
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &len) == 0 && e == 0)) &&
+      send(fd, "T 0\n", 4, MSG_NOSIGNAL) == 4) {
+    std::string answer;
+    p.events = POLLIN;
+    char buf[256];
+    while (answer.find('\n') == std::string::npos && poll(&p, 1, timeoutMs) == 1) {
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      answer.append(buf, static_cast<std::size_t>(n));
+    }
+    done = answer.rfind("RPRT 0\n", 0) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+}  // namespace
+
+std::unique_ptr<RigctldPtt> RigctldPtt::Open(const std::string& host, const std::string& port,
+                                             std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int r = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  if (r != 0 || found == nullptr) {
+    error = "--ptt rigctld:" + host + ":" + port + ": " + (r != 0 ? gai_strerror(r) : "no address");
+    return nullptr;
+  }
+  sockaddr_storage peer{};
+  const socklen_t peerLength = found->ai_addrlen;
+  std::memcpy(&peer, found->ai_addr, found->ai_addrlen);
+  freeaddrinfo(found);
+  const bool v6 = host.find(':') != std::string::npos;
+  std::unique_ptr<RigctldPtt> ptt(
+      new RigctldPtt("RIGCTLD AT " + (v6 ? "[" + host + "]" : host) + ":" + port, peer, peerLength));
+  const auto release = [peer, peerLength] {
+    // Give rigctld some ten seconds to come back should it be away.
+    for (int attempt = 0; attempt < 10 && !ReleaseOnce(peer, peerLength, 2000); ++attempt) sleep(1);
+  };
+  if (!ptt->watchdog_.Start(release, {}, error)) return nullptr;
+  ptt->StartConnect(MonotonicUs());
+  return ptt;
+}
+
+RigctldPtt::RigctldPtt(std::string where, const sockaddr_storage& peer, socklen_t peerLength)
+    : where_(std::move(where)), peer_(peer), peerLength_(peerLength) {}
+
+RigctldPtt::~RigctldPtt() {
+  // A bounded goodbye through the one wait's own steps; what it cannot
+  // confirm is left to the watchdog.
+  want_ = false;
+  const std::int64_t end = MonotonicUs() + kGoodbyeUs;
+  for (std::int64_t now = MonotonicUs(); (far_ != 0 || asked_ >= 0) && now < end; now = MonotonicUs()) {
+    Step(now);
+    std::vector<pollfd> fds;
+    AddPollFds(fds);
+    std::int64_t until = NextDeadlineUs(now);
+    if (until < 0 || until > end) until = end;
+    poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(until - now, 0) / 1000 + 1));
+    Service(fds.data(), fds.size(), MonotonicUs());
+  }
+  if (fd_ >= 0) close(fd_);
+}
+
+void RigctldPtt::Set(bool on) {
+  if (on == want_) return;
+  want_ = on;
+  Step(MonotonicUs());
+}
+
+void RigctldPtt::Step(std::int64_t nowUs) {
+  const int want = want_ ? 1 : 0;
+  if (asked_ >= 0 || far_ == want) return;
+  if (retryAtUs_ >= 0 && nowUs < retryAtUs_) return;  // resting after trouble
+  if (state_ == kClosed) StartConnect(nowUs);
+  if (state_ != kConnected) return;
+  if (want_) watchdog_.Keyed();
+  out_ += want_ ? "T 1\n" : "T 0\n";
+  asked_ = want;
+  askedAtUs_ = nowUs;
+  Flush(nowUs);
+}
+
+void RigctldPtt::StartConnect(std::int64_t nowUs) {
+  fd_ = NewSocket(peer_);
+  if (fd_ < 0) return Drop("PTT: NO SOCKET FOR " + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
+  in_.clear();
+  out_.clear();
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&peer_), peerLength_) == 0) {
+    state_ = kConnected;
+    return;
+  }
+  if (errno != EINPROGRESS) return Drop("PTT: NO " + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
+  state_ = kConnecting;
+  connectUntilUs_ = nowUs + kConnectUs;
+}
+
+void RigctldPtt::CheckConnect(std::int64_t nowUs) {
+  const int e = ConnectState(fd_);
+  if (e == 0) {
+    state_ = kConnected;
+    return;
+  }
+  if (e == EINPROGRESS && nowUs < connectUntilUs_) return;  // still on its way
+  Drop("PTT: NO " + where_ + ": " + NoticeCase(std::strerror(e == EINPROGRESS ? ETIMEDOUT : e)), nowUs);
+}
+
+void RigctldPtt::Read(std::int64_t nowUs) {
+  char buf[512];
+  for (;;) {
+    const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      in_.append(buf, static_cast<std::size_t>(n));
+      for (std::size_t end; (end = in_.find('\n')) != std::string::npos;) {
+        const std::string line = in_.substr(0, end);
+        in_.erase(0, end + 1);
+        Answer(line, nowUs);
+        if (state_ != kConnected) return;
+      }
+      if (in_.size() > 4096) return Drop("PTT: " + where_ + " TALKS NONSENSE", nowUs);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    return Drop("PTT: CONNECTION TO " + where_ + " LOST", nowUs);
+  }
+}
+
+void RigctldPtt::Answer(const std::string& line, std::int64_t nowUs) {
+  if (line.rfind("RPRT ", 0) != 0 || asked_ < 0) return;  // nothing this side asked for
+  const long code = std::strtol(line.c_str() + 5, nullptr, 10);
+  if (code != 0) {
+    far_ = -1;
+    asked_ = -1;
+    return Drop("PTT: " + where_ + " REFUSES PTT (" + line + ")", nowUs);
+  }
+  far_ = asked_;
+  asked_ = -1;
+  retryAtUs_ = -1;
+  if (far_ == 0) watchdog_.Released();
+  if (troubleSaid_) notices_.push_back("PTT: " + where_ + " ANSWERS AGAIN");
+  troubleSaid_ = false;
+}
+
+void RigctldPtt::Flush(std::int64_t nowUs) {
+  while (state_ == kConnected && !out_.empty()) {
+    const ssize_t n = send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      out_.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // the answer's time limit covers it
+    return Drop("PTT: CONNECTION TO " + where_ + " LOST", nowUs);
+  }
+}
+
+void RigctldPtt::Drop(const std::string& notice, std::int64_t nowUs) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  state_ = kClosed;
+  in_.clear();
+  out_.clear();
+  if (asked_ >= 0) far_ = -1;  // it may or may not have been done
+  asked_ = -1;
+  retryAtUs_ = nowUs + kRetryUs;
+  if (!troubleSaid_) notices_.push_back(notice);
+  troubleSaid_ = true;
+}
+
+std::string RigctldPtt::TakeNotice() {
+  return TakeFirst(notices_);
+}
+
+void RigctldPtt::AddPollFds(std::vector<pollfd>& fds) {
+  if (fd_ < 0) return;
+  const short events =
+      state_ == kConnecting ? POLLOUT : static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT));
+  fds.push_back({fd_, events, 0});
+}
+
+void RigctldPtt::Service(const pollfd* fds, std::size_t count, std::int64_t nowUs) {
+  const short revents = fd_ >= 0 && count > 0 && fds[0].fd == fd_ ? fds[0].revents : 0;
+  if (state_ == kConnecting && (revents != 0 || nowUs >= connectUntilUs_)) CheckConnect(nowUs);
+  if (state_ == kConnected) {
+    if (revents & (POLLIN | POLLHUP | POLLERR)) Read(nowUs);
+    Flush(nowUs);
+    if (state_ == kConnected && asked_ >= 0 && nowUs - askedAtUs_ >= kAnswerUs)
+      Drop("PTT: " + where_ + " DOES NOT ANSWER", nowUs);
+  }
+  Step(nowUs);
+}
+
+std::int64_t RigctldPtt::NextDeadlineUs(std::int64_t nowUs) {
+  std::int64_t next = -1;
+  auto until = [&](std::int64_t t) {
+    if (t >= 0 && (next < 0 || t < next)) next = t;
+  };
+  if (state_ == kConnecting) until(connectUntilUs_);
+  if (asked_ >= 0) until(askedAtUs_ + kAnswerUs);
+  if (asked_ < 0 && far_ != (want_ ? 1 : 0) && retryAtUs_ > nowUs) until(retryAtUs_);
+  return next;
+}
+
+}  // namespace platform::host

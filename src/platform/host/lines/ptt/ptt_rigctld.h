@@ -1,0 +1,93 @@
+// PTT through a running rigctld ("rigctld[:HOST:PORT]", 127.0.0.1:4532
+// by default), over its plain text protocol: "T 1\n" keys, "T 0\n"
+// releases, and each is answered "RPRT 0\n" when done or "RPRT -N\n"
+// when the rig refused.
+//
+// The host is looked up once, at start-up, where an unknown one is an
+// error; from then on nothing waits. The socket is non-blocking and joins
+// the host's one wait; one command is out at a time, and the next is the
+// state wanted then, so a quick key and release never queue up. A
+// refused or lost connection, a refusal, or a command not answered
+// within kAnswerUs is said once on the message row and the connection is
+// dropped; while the rig's PTT is not known to be as wanted, it is tried
+// again about once a second. A connection lost while all is as wanted is
+// only said: the next change connects again. (rigctld keeps the rig as it
+// was when a client goes, so a release is never left to a lost
+// connection.)
+//
+// The PTT goes: the destructor releases, waiting up to kGoodbyeUs; the
+// watchdog covers a terminal that dies, and a goodbye that found no
+// rigctld, by connecting and sending "T 0" itself.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/host/lines/ptt/ptt.h"
+#include "platform/host/lines/ptt/ptt_watchdog.h"
+
+namespace platform::host {
+
+class RigctldPtt final : public Ptt {
+ public:
+  static constexpr std::int64_t kRetryUs = 1000000;
+  static constexpr std::int64_t kConnectUs = 2000000;
+  static constexpr std::int64_t kAnswerUs = 2000000;
+  static constexpr std::int64_t kGoodbyeUs = 3000000;
+
+  // Looks up host, starts the watchdog and a connection; null with a
+  // reason in error when the host is unknown. A refused connection is a
+  // notice, not an error: rigctld may come later.
+  static std::unique_ptr<RigctldPtt> Open(const std::string& host, const std::string& port,
+                                          std::string& error);
+  ~RigctldPtt() override;
+
+  void Set(bool on) override;
+  bool On() const override { return want_ || far_ != 0 || asked_ == 1; }
+  std::string TakeNotice() override;
+  void AddPollFds(std::vector<pollfd>& fds) override;
+  void Service(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;
+  std::int64_t NextDeadlineUs(std::int64_t nowUs) override;
+
+  // The watchdog's process id (for tests).
+  pid_t WatchdogPid() const { return watchdog_.pid(); }
+
+ private:
+  enum State { kClosed, kConnecting, kConnected };
+
+  RigctldPtt(std::string where, const sockaddr_storage& peer, socklen_t peerLength);
+  // The next command, or a connection for it, when one is due.
+  void Step(std::int64_t nowUs);
+  void StartConnect(std::int64_t nowUs);
+  void CheckConnect(std::int64_t nowUs);
+  void Read(std::int64_t nowUs);
+  void Answer(const std::string& line, std::int64_t nowUs);
+  void Flush(std::int64_t nowUs);
+  // Trouble: the connection goes, what it was asked is in doubt, and the
+  // next try waits kRetryUs. The notice is said once until all is well.
+  void Drop(const std::string& notice, std::int64_t nowUs);
+
+  std::string where_;  // "RIGCTLD AT HOST:PORT", for notices
+  sockaddr_storage peer_{};
+  socklen_t peerLength_ = 0;
+  int fd_ = -1;
+  State state_ = kClosed;
+  std::int64_t connectUntilUs_ = -1;
+  std::int64_t retryAtUs_ = -1;  // no new try before this
+  std::string in_, out_;
+
+  bool want_ = false;
+  int far_ = 0;     // the rig's PTT as last confirmed: 0, 1, or -1 in doubt
+  int asked_ = -1;  // the command awaiting its answer: 0, 1, or -1 none
+  std::int64_t askedAtUs_ = -1;
+
+  bool troubleSaid_ = false;
+  std::deque<std::string> notices_;
+  PttWatchdog watchdog_;
+};
+
+}  // namespace platform::host

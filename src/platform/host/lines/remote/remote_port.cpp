@@ -1,0 +1,364 @@
+#include "platform/host/lines/remote/remote_port.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/host/host_io.h"
+#include "platform/host/lines/device/termios_map.h"
+
+namespace platform::host {
+
+namespace {
+
+constexpr const char* kTelnetPrefix = "rfc2217://";
+constexpr const char* kTcpPrefix = "tcp:";
+// More than this waiting for the socket means the server takes nothing.
+constexpr std::size_t kOutLimit = 16384;
+
+void SetInt(int fd, int level, int name, int value) { setsockopt(fd, level, name, &value, sizeof value); }
+
+}  // namespace
+
+bool ParseRemoteAddress(const std::string& text, RemoteAddress& out, std::string& error) {
+  error.clear();
+  std::string rest;
+  if (text.rfind(kTelnetPrefix, 0) == 0) {
+    out.telnet = true;
+    rest = text.substr(std::strlen(kTelnetPrefix));
+  } else if (text.rfind(kTcpPrefix, 0) == 0) {
+    out.telnet = false;
+    rest = text.substr(std::strlen(kTcpPrefix));
+  } else {
+    return false;
+  }
+  std::size_t colon;
+  if (!rest.empty() && rest[0] == '[') {
+    const std::size_t close = rest.find(']');
+    if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') {
+      error = text + ": give the address as [ADDRESS]:PORT";
+      return false;
+    }
+    out.host = rest.substr(1, close - 1);
+    colon = close + 1;
+  } else {
+    colon = rest.rfind(':');
+    if (colon == std::string::npos) {
+      error = text + ": give the server as HOST:PORT";
+      return false;
+    }
+    out.host = rest.substr(0, colon);
+  }
+  out.port = rest.substr(colon + 1);
+  if (out.host.empty() || out.port.empty()) {
+    error = text + ": give the server as HOST:PORT";
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<RemotePort> RemotePort::Connect(const std::string& text, std::uint16_t base, std::string& error) {
+  RemoteAddress address;
+  if (!ParseRemoteAddress(text, address, error)) {
+    if (error.empty()) error = text + ": not a remote port";
+    return nullptr;
+  }
+  // The one name lookup: it may block, so it happens here, before the
+  // screen is up; reconnecting reuses the address.
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (const int e = getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found); e != 0 || !found) {
+    if (e == EAI_SERVICE) error = text + ": no such port '" + address.port + "'";
+    else error = text + ": unknown host " + address.host + " (" + gai_strerror(e) + ")";
+    return nullptr;
+  }
+  sockaddr_storage peer{};
+  const socklen_t length = found->ai_addrlen;
+  std::memcpy(&peer, found->ai_addr, found->ai_addrlen);
+  freeaddrinfo(found);
+
+  std::unique_ptr<RemotePort> port(new RemotePort(address, peer, length, base));
+  const std::int64_t start = MonotonicUs();
+  if (!port->StartConnect(start)) {
+    error = text + ": cannot connect to " + port->Where() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  // A server nearby answers at once; a slow one is waited for a little,
+  // then the connection goes on in the background.
+  while (port->state_ == kConnecting && MonotonicUs() - start < kStartConnectUs) {
+    pollfd p{port->fd_, POLLOUT, 0};
+    poll(&p, 1, 50);
+    port->CheckConnect(MonotonicUs());
+    if (port->state_ == kIdle) {
+      error = text + ": cannot connect to " + port->Where() + ": " + std::strerror(errno);
+      return nullptr;
+    }
+  }
+  return port;
+}
+
+RemotePort::RemotePort(RemoteAddress address, const sockaddr_storage& peer, socklen_t peerLength,
+                       std::uint16_t base)
+    : UartPort(base), address_(std::move(address)), peer_(peer), peerLength_(peerLength) {}
+
+RemotePort::~RemotePort() {
+  if (fd_ < 0) return;
+  // Unkeyed on the way out: the server drops its lines when we go too,
+  // but say it first.
+  if (state_ == kConnected && address_.telnet) {
+    rfc2217::LineRequest line = Wanted();
+    line.dtr = line.rts = false;
+    line.breakOn = false;
+    telnet_.Request(line, MonotonicUs());
+    out_ += telnet_.TakeOutput();
+    send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  close(fd_);
+}
+
+std::string RemotePort::Where() const {
+  const bool v6 = address_.host.find(':') != std::string::npos;
+  return (v6 ? "[" + address_.host + "]" : address_.host) + ":" + address_.port;
+}
+
+// --- Connection ------------------------------------------------------------
+
+bool RemotePort::StartConnect(std::int64_t nowUs) {
+  fd_ = socket(peer_.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return false;
+  // One character at a time, at once; and a dead peer is noticed within
+  // seconds even while nothing is sent.
+  SetInt(fd_, IPPROTO_TCP, TCP_NODELAY, 1);
+  SetInt(fd_, SOL_SOCKET, SO_KEEPALIVE, 1);
+  SetInt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, 5);
+  SetInt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, 2);
+  SetInt(fd_, IPPROTO_TCP, TCP_KEEPCNT, 3);
+  SetInt(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(kStallUs / 1000));
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&peer_), peerLength_) == 0) {
+    OnConnected(nowUs);
+    return true;
+  }
+  if (errno != EINPROGRESS) {
+    const int e = errno;
+    close(fd_);
+    fd_ = -1;
+    errno = e;
+    return false;
+  }
+  state_ = kConnecting;
+  connectUntilUs_ = nowUs + kConnectUs;
+  return true;
+}
+
+void RemotePort::CheckConnect(std::int64_t nowUs) {
+  const int e = ConnectState(fd_);
+  if (e == 0) return OnConnected(nowUs);
+  if (e == EINPROGRESS && nowUs < connectUntilUs_) return;  // still on its way
+  Lost(nowUs);
+  errno = e == EINPROGRESS ? ETIMEDOUT : e;
+}
+
+void RemotePort::OnConnected(std::int64_t nowUs) {
+  state_ = kConnected;
+  retryDelayUs_ = kFirstRetryUs;
+  out_.clear();
+  stalledSinceUs_ = -1;
+  unackedSeen_ = false;
+  lineFreeAtUs_ = nowUs;
+  if (address_.telnet) {
+    telnet_.Start();
+    telnet_.Request(Wanted(), nowUs);
+    out_ += telnet_.TakeOutput();
+    checkedGeneration_ = telnet_.takenGeneration();
+  }
+  if (lostSaid_) Notice(name() + (everConnected_ ? ": CONNECTION BACK" : ": CONNECTED"));
+  everConnected_ = true;
+  lostSaid_ = false;
+  Flush(nowUs);
+}
+
+void RemotePort::Lost(std::int64_t nowUs) {
+  const bool wasConnected = state_ == kConnected;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  state_ = kIdle;
+  out_.clear();
+  retryAtUs_ = nowUs + retryDelayUs_;
+  retryDelayUs_ = std::min(retryDelayUs_ * 2, kMaxRetryUs);
+  if (wasConnected) Dropped();
+  if (!lostSaid_) Notice(name() + (everConnected_ ? ": CONNECTION LOST" : ": NO CONNECTION YET"));
+  lostSaid_ = true;
+}
+
+// --- The host's wait -------------------------------------------------------
+
+void RemotePort::AddLineFds(std::vector<pollfd>& fds) {
+  if (fd_ < 0) return;
+  const short events = state_ == kConnecting ? POLLOUT : static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT));
+  fds.push_back({fd_, events, 0});
+}
+
+void RemotePort::ServiceLine(const pollfd* fds, std::size_t count, std::int64_t nowUs) {
+  if (fd_ < 0) {
+    if (retryAtUs_ >= 0 && nowUs >= retryAtUs_) {
+      retryAtUs_ = -1;
+      if (!StartConnect(nowUs)) Lost(nowUs);
+    }
+    return;
+  }
+  const short revents = count > 0 && fds[0].fd == fd_ ? fds[0].revents : 0;
+  if (state_ == kConnecting) {
+    if (revents != 0 || nowUs >= connectUntilUs_) CheckConnect(nowUs);
+    return;
+  }
+  if (revents & (POLLIN | POLLHUP | POLLERR)) ReadSocket(nowUs);
+  if (fd_ < 0) return;
+  if (address_.telnet) {
+    telnet_.Tick(nowUs);
+    for (rfc2217::Event e; telnet_.TakeEvent(e);) {
+      if (e == rfc2217::Event::kStopFallback) Notice(name() + ": RUNS 2 STOP BITS, NOT 1.5");
+      if (e == rfc2217::Event::kNoModemLines) Notice(name() + ": NO MODEM LINES");
+      if (e == rfc2217::Event::kComPortRefused) Notice(name() + ": THE SERVER TAKES NO LINE SETTINGS");
+    }
+    CheckTaken();
+    out_ += telnet_.TakeOutput();
+  }
+  Flush(nowUs);
+}
+
+std::int64_t RemotePort::LineDeadlineUs(std::int64_t nowUs) {
+  std::int64_t next = -1;
+  auto until = [&](std::int64_t t) {
+    if (t >= 0 && (next < 0 || t < next)) next = t;
+  };
+  if (fd_ < 0) until(retryAtUs_);
+  if (state_ == kConnecting) until(connectUntilUs_);
+  if (state_ == kConnected) {
+    if (address_.telnet) until(telnet_.NextDeadlineUs());
+    if (stalledSinceUs_ >= 0) until(stalledSinceUs_ + kStallUs);
+    if (nowUs < lineFreeAtUs_) until(lineFreeAtUs_);
+  }
+  return next;
+}
+
+void RemotePort::ReadSocket(std::int64_t nowUs) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      std::string data;
+      if (address_.telnet) telnet_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowUs, data);
+      else data.assign(buffer, static_cast<std::size_t>(n));
+      for (const char c : data) Deliver(static_cast<std::uint8_t>(c));
+      if (n < static_cast<ssize_t>(sizeof buffer)) return;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    return Lost(nowUs);  // closed by the server, or reset
+  }
+}
+
+void RemotePort::Flush(std::int64_t nowUs) {
+  if (state_ != kConnected) return;
+  while (!out_.empty()) {
+    const ssize_t n = send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      out_.erase(0, static_cast<std::size_t>(n));
+      stalledSinceUs_ = -1;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return Lost(nowUs);
+  }
+  if (out_.empty()) return;
+  if (stalledSinceUs_ < 0) stalledSinceUs_ = nowUs;
+  if (nowUs - stalledSinceUs_ >= kStallUs || out_.size() > kOutLimit) Lost(nowUs);
+}
+
+// --- The line --------------------------------------------------------------
+
+rfc2217::LineRequest RemotePort::Wanted() const {
+  const LineSettings s = LineSettingsOf(uart_.lcr, uart_.divisor, kHardwareUartClock);
+  rfc2217::LineRequest r;
+  r.baud = s.speed;
+  r.dataSize = s.dataBits;
+  if (!s.parity) r.parity = rfc2217::kParityNone;
+  else if (s.stickParity) r.parity = s.oddParity ? rfc2217::kParityMark : rfc2217::kParitySpace;
+  else r.parity = s.oddParity ? rfc2217::kParityOdd : rfc2217::kParityEven;
+  r.stopSize = !s.twoStopBits ? rfc2217::kStopOne : s.dataBits == 5 ? rfc2217::kStopOneAndHalf : rfc2217::kStopTwo;
+  r.breakOn = s.breakOn;
+  r.dtr = (uart_.mcr & 0x01) != 0;
+  r.rts = (uart_.mcr & 0x02) != 0;
+  return r;
+}
+
+void RemotePort::SendLine(std::int64_t nowUs) {
+  if (!address_.telnet || state_ != kConnected) return;
+  telnet_.Request(Wanted(), nowUs);
+  out_ += telnet_.TakeOutput();
+  Flush(nowUs);
+}
+
+void RemotePort::ApplyLine() { SendLine(MonotonicUs()); }
+void RemotePort::ApplyModem() { SendLine(MonotonicUs()); }
+
+void RemotePort::CheckTaken() {
+  // Answers come one by one: check once all of them are in (or late),
+  // and only what the terminal programmed, not the channel's opening.
+  if (!IsOpen() || telnet_.LineAnswersPending() || telnet_.takenGeneration() == checkedGeneration_) return;
+  checkedGeneration_ = telnet_.takenGeneration();
+  LineFrame asked = FrameOf(LineSettingsOf(uart_.lcr, uart_.divisor, kHardwareUartClock));
+  // Two stop bits in place of a refused 1.5 have been said already.
+  if (telnet_.stopFallback() && asked.stop == LineStop::kOneAndHalf) asked.stop = LineStop::kTwo;
+  const std::string notice = checker_.Check(name(), asked, FrameOf(telnet_.taken()));
+  if (!notice.empty()) Notice(notice);
+}
+
+void RemotePort::PutOnLine(std::uint8_t byte, std::int64_t nowUs) {
+  if (state_ != kConnected) return;  // no line: the byte is lost, as on a pulled cable
+  if (address_.telnet) {
+    telnet_.Send(byte);
+    out_ += telnet_.TakeOutput();
+  } else {
+    out_ += static_cast<char>(byte);
+  }
+  lineFreeAtUs_ = std::max(lineFreeAtUs_, nowUs) + static_cast<std::int64_t>(uart_.CharTimeUs());
+  Flush(nowUs);
+}
+
+bool RemotePort::LineDrained(std::int64_t nowUs) {
+  if (state_ != kConnected) return true;
+  int unacked = 0;
+  if (!out_.empty() || (ioctl(fd_, SIOCOUTQ, &unacked) == 0 && unacked > 0)) {
+    unackedSeen_ = true;
+    return false;
+  }
+  if (unackedSeen_) {
+    // The server has only now taken the last byte: it still needs its
+    // character time on the far line.
+    unackedSeen_ = false;
+    lineFreeAtUs_ = std::max(lineFreeAtUs_, nowUs + static_cast<std::int64_t>(uart_.CharTimeUs()));
+  }
+  return nowUs >= lineFreeAtUs_;
+}
+
+std::uint8_t RemotePort::ModemStatus() {
+  // Without a connection (or a raw stream, or a server that never said)
+  // nothing holds the sending back; bytes are dropped or go as they come.
+  if (state_ != kConnected || !address_.telnet || !telnet_.modemNotified()) return 0x30;
+  return static_cast<std::uint8_t>(telnet_.modemState() & 0xF0);
+}
+
+}  // namespace platform::host

@@ -1,0 +1,282 @@
+#include "platform/host/term/renderer.h"
+
+#include <unistd.h>
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <term.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "platform/host/term/cp437.h"
+
+namespace platform::host {
+
+namespace {
+
+// Unchanged cells between two changes of a row that are drawn again
+// rather than jumped over (a jump is some eight bytes).
+constexpr int kBridge = 6;
+
+}  // namespace
+
+int Renderer::Render(CellGrid& grid, CellSink& sink) {
+  const bool all = !valid_ || grid.width() != shown_.width();
+  bool scrolled = false;
+  if (!all && grid.scrollLog() != nullptr) {
+    for (const ScrollOp& op : *grid.scrollLog()) {
+      if (!sink.Scroll(op.top, op.bottom, op.count)) continue;
+      scrolled = true;
+      // The screen now shows the rows moved up and new rows of unknown
+      // look at the bottom: mark those so that they are drawn.
+      for (int i = 0; i < op.count; ++i) shown_.ScrollUp(op.top, op.bottom, shown_.width(), 0);
+      for (int r = std::max(op.top, op.bottom - op.count + 1); r <= op.bottom; ++r)
+        for (int c = 1; c <= shown_.width(); ++c) shown_.SetCell(r, c, Cell{0, 0xFF});
+    }
+    shown_.ClearScrollLog();
+  }
+  grid.ClearScrollLog();
+  const bool cursorMoved = grid.cursorVisible() != cursorVisible_ ||
+                           (grid.cursorVisible() && (grid.row() != cursorRow_ || grid.col() != cursorCol_));
+  // Only rows written since the last frame are looked at, and those as a
+  // whole first: a frame of a terminal at rest changes a few cells of one
+  // row, and every row read is memory brought in after a long sleep.
+  const std::uint32_t touched = grid.touchedRows();
+  grid.ClearTouched();
+  const int width = grid.width();
+  int drawn = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (!all && !(touched & (1u << (row - 1)))) continue;
+    const Cell* now = &grid.At(row, 1);
+    assert(&grid.At(row, width) == now + (width - 1));  // a row's cells lie side by side
+    if (!all) {
+      const Cell* was = &shown_.At(row, 1);
+      if (std::memcmp(now, was, static_cast<std::size_t>(width) * sizeof(Cell)) == 0) continue;
+      int last = -kBridge - 1;  // the row's last cell drawn
+      for (int col = 1; col <= width; ++col) {
+        if (now[col - 1] == was[col - 1]) continue;
+        // A few unchanged cells since the last one drawn are drawn again:
+        // shorter than a jump, and the text of a row stays in one piece.
+        if (col - last - 1 <= kBridge)
+          for (int c = last + 1; c < col; ++c) sink.Put(row, c, now[c - 1]);
+        sink.Put(row, col, now[col - 1]);
+        shown_.SetCell(row, col, now[col - 1]);
+        last = col;
+        ++drawn;
+      }
+      continue;
+    }
+    for (int col = 1; col <= width; ++col) sink.Put(row, col, now[col - 1]);
+    drawn += width;
+  }
+  // The common case when idle: nothing at all to do.
+  if (!all && !cursorMoved && !scrolled && drawn == 0) return 0;
+  if (all) shown_ = grid;
+  valid_ = true;
+  cursorVisible_ = grid.cursorVisible();
+  cursorRow_ = grid.row();
+  cursorCol_ = grid.col();
+  sink.Cursor(cursorRow_, cursorCol_, cursorVisible_);
+  sink.Flush();
+  return drawn;
+}
+
+namespace {
+
+// PC colour number (blue = 1, red = 4) to the curses one (red = 1, blue = 4).
+constexpr short kCursesColour[8] = {
+    COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN, COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
+};
+
+}  // namespace
+
+CursesLook LookOf(std::uint8_t attr, int colours) {
+  CursesLook look;
+  const int fg = attr & 0x0F;
+  look.background = kCursesColour[(attr >> 4) & 0x07];
+  look.blink = (attr & 0x80) != 0;
+  look.foreground = kCursesColour[fg & 0x07];
+  if (fg >= 8) {
+    if (colours >= 16) {
+      look.foreground = static_cast<short>(look.foreground + 8);
+    } else {
+      look.bold = true;
+    }
+  }
+  return look;
+}
+
+namespace {
+
+static_assert(sizeof(Cell) == 2, "rows are compared as memory");
+
+// A capability of the terminal, or null when it has none.
+const char* Capability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+// A capability's text as the terminal takes it: the padding marks
+// ("$<5>") that terminfo keeps for slow lines are left out.
+void Append(std::string& out, const char* text) {
+  if (text == nullptr) return;
+  for (const char* s = text; *s != '\0'; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      if (const char* end = std::strchr(s, '>')) {
+        s = end;
+        continue;
+      }
+    }
+    out.push_back(*s);
+  }
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The PC's plain white on black: what curses has set after its own
+// drawing (its pair 0 is white on black).
+constexpr std::uint8_t kPlain = 0x07;
+
+}  // namespace
+
+TerminalSink::TerminalSink(bool unicode, int fd)
+    : fd_(fd),
+      unicode_(unicode),
+      cup_(Capability("cup")),
+      csr_(Capability("csr")),
+      ind_(Capability("ind")),
+      ansiCup_(cup_ != nullptr && std::strcmp(cup_, "\033[%i%p1%d;%p2%dH") == 0),
+      cornerSafe_(tigetflag(const_cast<char*>("am")) <= 0 || tigetflag(const_cast<char*>("xenl")) > 0) {
+  assert(cup_ != nullptr);  // the platform takes no terminal without it
+  if (has_colors()) {
+    start_color();
+    // Curses' own drawing (a cleared screen, a message) is white on black
+    // too, whatever the terminal's own theme.
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    colour_ = Capability("setaf") != nullptr && Capability("setab") != nullptr;
+    colours_ = COLORS >= 16 ? 16 : 8;
+  }
+}
+
+const std::string& TerminalSink::Look(std::uint8_t attr) {
+  std::string& text = looks_[attr];
+  if (!lookMade_[attr]) {
+    lookMade_[attr] = true;
+    Append(text, Capability("sgr0"));
+    if (colour_) {
+      const CursesLook look = LookOf(attr, colours_);
+      if (look.bold) Append(text, Capability("bold"));
+      if (look.blink) Append(text, Capability("blink"));
+      Append(text, tiparm(Capability("setaf"), look.foreground));
+      Append(text, tiparm(Capability("setab"), look.background));
+    } else {
+      // No colours: a light background shows as reverse video.
+      if (attr & 0x70) Append(text, Capability("rev"));
+      if (attr & 0x08) Append(text, Capability("bold"));
+      if (attr & 0x80) Append(text, Capability("blink"));
+    }
+  }
+  return text;
+}
+
+void TerminalSink::MoveTo(int row, int col) {
+  if (ansiCup_) {
+    char text[16];
+    out_ += "\033[";
+    out_.append(text, std::to_chars(text, text + sizeof text, row).ptr);
+    out_.push_back(';');
+    out_.append(text, std::to_chars(text, text + sizeof text, col).ptr);
+    out_.push_back('H');
+  } else {
+    Append(out_, tiparm(cup_, row - 1, col - 1));
+  }
+  row_ = row;
+  col_ = col;
+}
+
+void TerminalSink::Put(int row, int col, Cell cell) {
+  // A terminal that scrolls once its last cell is written keeps that cell
+  // as it is.
+  if (!cornerSafe_ && row == LINES && col == COLS) return;
+  if (row != row_ || col != col_) MoveTo(row, col);
+  if (cell.attr != attr_) {
+    out_ += Look(cell.attr);
+    attr_ = cell.attr;
+  }
+  if (unicode_)
+    AppendUtf8(out_, Cp437Glyph(cell.ch));
+  else
+    out_.push_back(Cp437Ascii(cell.ch));
+  // At the right margin where the cursor goes is the terminal's own matter.
+  if (col < COLS) {
+    ++col_;
+  } else {
+    row_ = col_ = 0;
+  }
+}
+
+void TerminalSink::Cursor(int row, int col, bool visible) {
+  const int state = visible ? 1 : 0;
+  if (state != cursorState_) {
+    curs_set(state);  // through curses, which shows it again on the way out
+    cursorState_ = state;
+  }
+  if (visible && (row != row_ || col != col_)) MoveTo(row, col);
+}
+
+bool TerminalSink::Scroll(int top, int bottom, int count) {
+  if (csr_ == nullptr || ind_ == nullptr) return false;
+  Append(out_, tiparm(csr_, top - 1, bottom - 1));
+  // (Setting the region moves the cursor on most terminals.)
+  MoveTo(bottom, 1);
+  for (int i = 0; i < count; ++i) Append(out_, ind_);
+  Append(out_, tiparm(csr_, 0, LINES - 1));
+  row_ = col_ = 0;
+  return true;
+}
+
+void TerminalSink::Flush() {
+  if (attr_ >= 0 && attr_ != kPlain) {
+    out_ += Look(kPlain);
+    attr_ = kPlain;
+  }
+  std::size_t done = 0;
+  while (done < out_.size()) {
+    const ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // a terminal gone: the keyboard says so
+    }
+  }
+  out_.clear();
+  // Curses may draw before the next frame (a message, a cleared screen)
+  // and move the cursor; it leaves the colours as they are now.
+  row_ = col_ = 0;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,122 @@
+#include "program/new_station.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace platform::host {
+
+namespace {
+
+// Lines joined with the CR LF line ends of the terminal's own files.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The reader stops at a byte 26, so what follows it is a note for the
+// operator that never reaches the terminal.
+constexpr const char* kParameterNotes =
+    "The lines above are the settings; the terminal stops reading at the\r\n"
+    "Ctrl-Z (byte 26) before these notes. One keyword a line, no blanks\r\n"
+    "around the \"=\". The common keywords (defaults in brackets):\r\n"
+    "\r\n"
+    "TIME=UTC   the clock runs in UTC; TIME=EST and the like for a local\r\n"
+    "           time type, TIME=? to be asked at start (ask)\r\n"
+    "RXLN=n     lines of the receive window, 2 to 20 (11)\r\n"
+    "COLO       the colour preset\r\n"
+    "MODE=A     start in ASCII (Baudot)\r\n"
+    "BAUD=45.45 add a Baudot speed; BAUD3=60 replaces the third\r\n"
+    "ASCI=300   the same for ASCII speeds\r\n"
+    "RTS=n      RTS: 1 keyed while transmitting, 10 while receiving,\r\n"
+    "           11 always, 0 never (1); DTR=n the same for DTR (1)\r\n"
+    "WARN=n     bell at column n+1 of a typed line (56)\r\n"
+    "ATCR       automatic carriage return at LLEN=n (64)\r\n"
+    "ECHO       show what is sent in the receive window\r\n"
+    "UOS        unshift on space\r\n"
+    "ZULU       date-time stamps in DDHHMMZ MON YY; ZULU=n with the\r\n"
+    "           zulu offset n hours\r\n"
+    "DTTM=fmt   date-time stamp format (HH:MM:SS TMT    MONTH DD, YYYY)\r\n"
+    "FILE3=X    Alt-3 sends the file X (FILE1..FILE10)\r\n"
+    "BSEL=text  SELCAL code (ten characters at most)\r\n"
+    "NKEY=text  the text that answers with AWAY.MSG (* CONNECTE)\r\n"
+    "PACK       packet controller: ASCII, handshake, transmit at start\r\n"
+    "\r\n"
+    "The manual page veltanorisk(1) lists every keyword.\r\n";
+
+}  // namespace
+
+bool NormaliseCallSign(std::string& call) {
+  if (call.size() < 3 || call.size() > 10) return false;
+  bool letter = false, digit = false;
+  for (char& c : call) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') {
+      letter = true;
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != '/') {
+      return false;
+    }
+  }
+  return letter && digit;
+}
+
+std::vector<StationFile> StationFiles(const std::string& call) {
+  const std::string cq = "CQ CQ CQ DE " + call + " " + call + " " + call;
+  const std::string ry = "RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY";
+  return {
+      {"PARMS.RTY", Lines({"TIME=UTC", "COLO", "RXLN=11", "WARN=56"}) + "\x1a" + kParameterNotes},
+      {"TTYID.RTY", Lines({"DE " + call})},
+      // Code 5 at the end turns the terminal back to receive once sent.
+      {"CQ.RTY", Lines({"", cq, cq, cq, "PSE K", "\x05"})},
+      {"RYS.RTY", Lines({"", ry, ry, ry, "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 1234567890", "DE " + call,
+                         "\x05"})},
+      {"AWAY.MSG", Lines({"", "THIS IS " + call + ". THE OPERATOR IS NOT AT THE KEYS.",
+                          "PLEASE LEAVE YOUR CALL AND A MESSAGE,", "IT WILL BE SAVED FOR THE OPERATOR.",
+                          "73 DE " + call})},
+  };
+}
+
+bool MakeStation(const std::string& dir, const std::string& call, std::string& report) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir)) {
+    report += dir + ": cannot make the folder: " + (ec ? ec.message() : std::string("not a folder")) + "\n";
+    return false;
+  }
+  for (const StationFile& f : StationFiles(call)) {
+    const std::string path = (std::filesystem::path(dir) / f.name).string();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) {
+      report += path + ": already there, left as it is\n";
+      continue;
+    }
+    if (fd < 0) {
+      report += path + ": " + std::strerror(errno) + "\n";
+      return false;
+    }
+    size_t done = 0;
+    while (done < f.contents.size()) {
+      const ssize_t n = write(fd, f.contents.data() + done, f.contents.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    const bool written = done == f.contents.size();
+    const int writeErrno = errno;
+    if (close(fd) != 0 || !written) {
+      report += path + ": " + std::strerror(written ? errno : writeErrno) + "\n";
+      return false;
+    }
+    report += path + ": made\n";
+  }
+  return true;
+}
+
+}  // namespace platform::host
