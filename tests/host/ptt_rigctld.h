@@ -64,6 +64,7 @@ class Rigctld {
   }
 
   void Stop() {
+    Disconnect();
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
@@ -88,30 +89,46 @@ class Rigctld {
     return false;
   }
 
-  // One command on a connection of its own; the first line of the answer.
+  // One command on the test's own connection, made at the first question
+  // and again after a failure; the first line of the answer. A connection
+  // a question is not wanted: rigctld listens with a backlog of four and
+  // refuses connections while its threads catch up.
   std::string Ask(const std::string& command) const {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (fd_ < 0) fd_ = Connect();
+      std::string answer;
+      if (fd_ >= 0 && send(fd_, command.data(), command.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(command.size())) {
+        pollfd p{fd_, POLLIN, 0};
+        char c;
+        // Byte by byte, so that nothing of a later answer is read here.
+        while (poll(&p, 1, 5000) == 1 && recv(fd_, &c, 1, 0) == 1) {
+          answer.push_back(c);
+          if (c == '\n') return answer;
+        }
+      }
+      Disconnect();
+    }
+    return {};
+  }
+
+ private:
+  int Connect() const {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port_)));
-    std::string answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        send(fd, command.data(), command.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(command.size())) {
-      pollfd p{fd, POLLIN, 0};
-      char buf[256];
-      while (answer.find('\n') == std::string::npos && poll(&p, 1, 5000) == 1) {
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        answer.append(buf, static_cast<std::size_t>(n));
-      }
-    }
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
     close(fd);
-    return answer.substr(0, answer.find('\n') + 1);
+    return -1;
+  }
+  void Disconnect() const {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
   }
 
- private:
   std::string port_;
+  mutable int fd_ = -1;
   pid_t pid_ = -1;
 };
 
