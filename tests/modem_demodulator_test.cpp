@@ -89,15 +89,15 @@ TEST(ModemDemodulator, CleanTextToTheByte) {
     Tones tones;
   };
   const Row rows[] = {
-      {48000, 1000.0 / 22, {2125, 170, false}},
-      {48000, 1000.0 / 22, {2125, 170, true}},
-      {8000, 1000.0 / 22, {2125, 170, false}},
-      {96000, 50, {2125, 170, false}},
-      {44100, 56.9, {1275, 200, false}},
-      {48000, 74.2, {2125, 425, false}},
-      {11025, 75, {1275, 850, true}},
-      {48000, 1000.0 / 22, {300, 170, false}},
-      {22050, 50, {3000, 170, false}},
+      {48000, 1000.0 / 22, {2125, 2295, false}},
+      {48000, 1000.0 / 22, {2125, 2295, true}},
+      {8000, 1000.0 / 22, {2125, 2295, false}},
+      {96000, 50, {2125, 2295, false}},
+      {44100, 56.9, {1275, 1475, false}},
+      {48000, 74.2, {2125, 2550, false}},
+      {11025, 75, {1275, 2125, true}},
+      {48000, 1000.0 / 22, {300, 470, false}},
+      {22050, 50, {3000, 3170, false}},
   };
   for (const Row& row : rows) {
     Line line = Matched(row.rate, row.baud, row.tones);
@@ -107,13 +107,13 @@ TEST(ModemDemodulator, CleanTextToTheByte) {
     }
     std::vector<ReceivedByte> got = line.Run(codes);
     EXPECT_EQ(Bytes(got, false), codes) << row.rate << " Hz, " << row.baud << " baud, mark " << row.tones.markHz
-                                         << " shift " << row.tones.shiftHz << (row.tones.reversed ? " reversed" : "");
+                                         << " space " << row.tones.spaceHz << (row.tones.reversed ? " reversed" : "");
     for (const ReceivedByte& r : got) EXPECT_FALSE(r.framingError || r.parityError);
   }
 }
 
 TEST(ModemDemodulator, ReversedShiftNeedsTheReversedSetting) {
-  Line line = Matched(48000, 1000.0 / 22, {2125, 170, true});
+  Line line = Matched(48000, 1000.0 / 22, {2125, 2295, true});
   std::vector<std::uint8_t> codes = RandomCodes(40, 5, 7);
   EXPECT_EQ(Bytes(line.Run(codes)), codes);
   line.rx.tones.reversed = false;
@@ -140,7 +140,7 @@ TEST(ModemDemodulator, NoisyTextWithinTheErrorBudget) {
 TEST(ModemDemodulator, TonesOffTuneAreFollowed) {
   for (double offset : {-75.0, -50.0, 50.0, 75.0}) {
     Line line = Matched(48000, 1000.0 / 22, {});
-    line.tx.tones.markHz += offset;
+    line.tx.tones = line.tx.tones.Moved(offset);
     line.snrDb = 0;
     line.leadSeconds = 0;
     // The first two seconds of text let the tone search settle.
@@ -158,7 +158,7 @@ TEST(ModemDemodulator, TonesOffTuneAreFollowed) {
 
 TEST(ModemDemodulator, TonesOffTuneWithoutAutomaticControlAreLost) {
   Line line = Matched(48000, 1000.0 / 22, {});
-  line.tx.tones.markHz += 50;
+  line.tx.tones = line.tx.tones.Moved(50);
   line.rx.afcRangeHz = 0;
   std::vector<std::uint8_t> codes = RandomCodes(100, 5, 5);
   EXPECT_GT(EditDistance(codes, Bytes(line.Run(codes))), 30u);
@@ -180,7 +180,7 @@ TEST(ModemDemodulator, AsciiAt110BaudWithParity) {
   const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 ?!\r\n";
   std::vector<std::uint8_t> bytes(text.begin(), text.end());
   for (std::uint8_t lcr : {std::uint8_t{0x3E}, std::uint8_t{0x1A}, std::uint8_t{0x0B}}) {
-    Line line = Matched(48000, 110, {2125, 170, false}, FramingFromLineControl(lcr));
+    Line line = Matched(48000, 110, {2125, 2295, false}, FramingFromLineControl(lcr));
     line.snrDb = 10;
     std::vector<ReceivedByte> got = line.Run(bytes);
     EXPECT_EQ(Bytes(got, false), bytes) << int(lcr);
@@ -267,7 +267,7 @@ TEST(ModemDemodulator, ResynchronisesWithinTwoCharactersAfterAFade) {
 TEST(ModemDemodulator, TuningIndicator) {
   Demodulator demodulator(DemodulatorConfig{});
   ModulatorConfig tx;
-  tx.tones.markHz += 30;
+  tx.tones = tx.tones.Moved(30);
   Modulator modulator(tx);
   std::vector<float> block(4800);
   std::vector<ReceivedByte> got;

@@ -70,7 +70,7 @@ TEST(ModemModulator, PhaseContinuousWithoutClicks) {
   for (double keying : {0.0, 0.1}) {
     ModulatorConfig config;
     config.keyingBits = keying;
-    config.tones = Tones{1000, 850, false};
+    config.tones = Tones{1000, 1850, false};
     config.sampleRate = 8000;
     Modulator modulator(config);
     for (int i = 0; i < 64; ++i) modulator.SendByte(static_cast<std::uint8_t>(i * 7), Framing{});

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace modem {
@@ -15,6 +16,23 @@ namespace {
 constexpr float kStartScore = 0.5f;
 // The sender's speed is believed within this fraction of the nominal.
 constexpr double kSpeedTolerance = 0.04;
+// No real audio comes near this; a sample beyond it (or not a number) is
+// silence.
+constexpr float kAbsurd = 1000.0f;
+// Once open, the squelch holds for frames this much weaker (a power ratio)
+// within this long of the last frame over the level.
+constexpr double kHoldRatio = 2;
+constexpr double kHangSeconds = 0.6;
+// The squelch weighs at least this many blocks, and keeps this many.
+constexpr int kLeastBlocks = 3;
+constexpr std::size_t kKeptBlocks = 64;
+// A tone's level rises to a new one within this much of a bit and falls
+// within this long: a tone that fades takes its level with it within a
+// few bits, and a tone that comes back is followed at once.
+constexpr double kRiseBits = 0.25;
+constexpr double kFallSeconds = 0.06;
+// How far the two levels are drawn towards their mean.
+constexpr float kDrawTogether = 0.3f;
 
 void Step(double hz, double sampleRate, float& re, float& im) {
   double angle = -2 * std::numbers::pi * hz / sampleRate;
@@ -22,21 +40,58 @@ void Step(double hz, double sampleRate, float& re, float& im) {
   im = static_cast<float>(std::sin(angle));
 }
 
+// The filter over one tone's chunks: a Hann window two bits long. Its
+// sidelobes lie 31 dB down and fall 18 dB an octave (a bit-long sum's lie
+// 13 dB down and fall 6 dB an octave), so that a station 10 or 20 dB
+// stronger beside the wanted one, with a tone 80 Hz from one of ours,
+// leaks in some 20 dB below our tone instead of above it. The price: an
+// isolated bit reaches 82% of its level, a fraction of a decibel in
+// noise.
+// With the bit in the middle, it reaches perBit / 2 chunks either side.
+std::vector<float> ChannelFilter(int perBit) {
+  const int length = perBit + 2 * (perBit / 2);
+  std::vector<float> taps(static_cast<std::size_t>(length));
+  double sum = 0;
+  for (int i = 0; i < length; ++i) {
+    const double x = (i + 0.5) / length;
+    taps[static_cast<std::size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * x));
+    sum += taps[static_cast<std::size_t>(i)];
+  }
+  for (float& t : taps) t = static_cast<float>(t / sum);
+  return taps;
+}
+
 }  // namespace
 
+DemodulatorConfig Demodulator::Sane(DemodulatorConfig config) {
+  assert(config.sampleRate >= 8000 && config.sampleRate <= 96000 && config.baud > 0);
+  config.baud = std::clamp(config.baud, kLeastBaud, config.sampleRate / kLeastSamplesPerBit);
+  config.squelchDb = std::clamp(config.squelchDb, 0, kMaxSquelchDb);
+  return config;
+}
+
 Demodulator::Demodulator(const DemodulatorConfig& config)
-    : config_(config),
-      perBit_(std::clamp(static_cast<int>(config.sampleRate / config.baud / 4), 4, 32)),
-      chunkLen_(config.sampleRate / config.baud / perBit_),
-      cells_(config.framing.Cells()),
+    : config_(Sane(config)),
+      perBit_(std::clamp(static_cast<int>(config_.sampleRate / config_.baud / 4), 4, 32)),
+      chunkLen_(config_.sampleRate / config_.baud / perBit_),
+      cells_(config_.framing.Cells()),
       chunkEnd_(chunkLen_),
       huntFrom_(perBit_),
-      search_(config.sampleRate, config.tones, config.afcRangeHz) {
-  assert(config.sampleRate >= 8000 && config.sampleRate <= 96000 && config.baud > 0);
+      search_(config_.sampleRate, config_.tones, config_.afcRangeHz) {
+  taps_ = ChannelFilter(perBit_);
+  delay_ = perBit_ / 2;
+  // Across a change of level the soft value moves by twice the middle tap
+  // a chunk.
+  const std::size_t middle = taps_.size() / 2;
+  slope_ = taps_.size() % 2 ? 2 * taps_[middle] : taps_[middle - 1] + taps_[middle];
+  frame_ = config_.framing.HalfBits() * perBit_ / 2.0;
+  minGap_ = frame_ * (1 - kSpeedTolerance);
+  rise_ = static_cast<float>(1 - std::exp(-1 / (kRiseBits * perBit_)));
+  fall_ = static_cast<float>(1 - std::exp(-1 / (kFallSeconds * config_.baud * perBit_)));
   // Room for a hunt: a frame's worth of bits before the first candidate,
   // a window of one frame, the frame after the last candidate and its
-  // cells, at the slowest sender.
-  double span = (2 * cells_ + 2) * perBit_ + config.framing.HalfBits() * perBit_;
+  // cells, at the slowest sender; and the filter's length.
+  double span = (2 * cells_ + 2) * perBit_ + config_.framing.HalfBits() * perBit_ + static_cast<double>(taps_.size());
   std::size_t ring = std::bit_ceil(static_cast<std::size_t>(span * (1 + kSpeedTolerance)) + 1);
   mask_ = ring - 1;
   markChunks_.assign(ring, {});
@@ -49,10 +104,43 @@ void Demodulator::Retune(double offsetHz) {
   offset_ = offsetHz;
   Step(config_.tones.Mark() + offsetHz, config_.sampleRate, markStepRe_, markStepIm_);
   Step(config_.tones.Space() + offsetHz, config_.sampleRate, spaceStepRe_, spaceStepIm_);
+  search_.Listen(offset_);
+}
+
+void Demodulator::SetTones(const Tones& tones) {
+  const Tones was = config_.tones;
+  config_.tones = tones;
+  search_.SetTones(tones);
+  if (tones.Mark() == was.Space() && tones.Space() == was.Mark()) std::swap(markLevel_, spaceLevel_);
+  Retune(config_.afc ? search_.offsetHz() : 0);
+}
+
+void Demodulator::SetAfc(bool on) {
+  config_.afc = on;
+  Retune(on ? search_.offsetHz() : 0);
+}
+
+void Demodulator::SetSquelch(int db) { config_.squelchDb = std::clamp(db, 0, kMaxSquelchDb); }
+
+ReceiverView Demodulator::view() const {
+  ReceiverView v;
+  v.tuning = search_.tuning();
+  double tones = 0;
+  double floor = 0;
+  const std::size_t n = std::min<std::size_t>(blocks_.size(), kLeastBlocks);
+  for (std::size_t i = blocks_.size() - n; i < blocks_.size(); ++i) {
+    tones += blocks_[i].tones;
+    floor += blocks_[i].floor;
+  }
+  v.snrDb = floor > 0 && tones > 0 ? static_cast<float>(std::max(0.0, 10 * std::log10(tones / floor))) : 0.0f;
+  v.squelchOpen = config_.squelchDb == 0 || viewOpen_;
+  return v;
 }
 
 void Demodulator::Process(std::span<const float> samples, std::vector<ReceivedByte>& out) {
+  out_ = &out;
   for (float x : samples) {
+    if (!(std::fabs(x) <= kAbsurd)) x = 0.0f;
     markAccRe_ += x * markRe_;
     markAccIm_ += x * markIm_;
     spaceAccRe_ += x * spaceRe_;
@@ -63,13 +151,33 @@ void Demodulator::Process(std::span<const float> samples, std::vector<ReceivedBy
     re = spaceRe_ * spaceStepRe_ - spaceIm_ * spaceStepIm_;
     spaceIm_ = spaceRe_ * spaceStepIm_ + spaceIm_ * spaceStepRe_;
     spaceRe_ = re;
-    if (search_.Push(x) && config_.afcRangeHz > 0 && search_.offsetHz() != offset_) Retune(search_.offsetHz());
     ++n_;
-    if (static_cast<double>(n_) >= chunkEnd_) EndChunk(out);
+    if (search_.Push(x)) BlockDone();
+    if (static_cast<double>(n_) >= chunkEnd_) EndChunk();
   }
+  Release(out);
+  out_ = nullptr;
 }
 
-void Demodulator::EndChunk(std::vector<ReceivedByte>& out) {
+void Demodulator::BlockDone() {
+  blocks_.push_back(search_.level());
+  if (blocks_.size() > kKeptBlocks) blocks_.pop_front();
+  if (config_.afc && config_.afcRangeHz > 0 && search_.offsetHz() != offset_) Retune(search_.offsetHz());
+  // The squelch state shown: the same rule as for frames, on the latest
+  // blocks.
+  const double threshold = std::pow(10, config_.squelchDb / 10.0);
+  const double end = static_cast<double>(blocks_.back().end);
+  const double ratio = SignalOver(end - kLeastBlocks * static_cast<double>(search_.blockLength()) + 1, end);
+  if (ratio >= threshold) {
+    viewOpen_ = true;
+    viewStrong_ = end;
+  } else if (!(viewOpen_ && ratio >= threshold / kHoldRatio && end - viewStrong_ <= kHangSeconds * config_.sampleRate)) {
+    viewOpen_ = false;
+  }
+  if (out_) Release(*out_);
+}
+
+void Demodulator::EndChunk() {
   std::size_t slot = static_cast<std::size_t>(chunk_) & mask_;
   markChunks_[slot] = {markAccRe_, markAccIm_};
   spaceChunks_[slot] = {spaceAccRe_, spaceAccIm_};
@@ -81,44 +189,59 @@ void Demodulator::EndChunk(std::vector<ReceivedByte>& out) {
   float s = 1 / std::sqrt(spaceRe_ * spaceRe_ + spaceIm_ * spaceIm_);
   spaceRe_ *= s;
   spaceIm_ *= s;
-
-  // The bit-long matched filters ending with this chunk.
-  std::complex<float> mark{};
-  std::complex<float> space{};
-  for (int i = 0; i < perBit_; ++i) {
-    std::size_t k = static_cast<std::size_t>(chunk_ - i) & mask_;
-    mark += markChunks_[k];
-    space += spaceChunks_[k];
-  }
-  float a = std::abs(mark);
-  float b = std::abs(space);
-  soft_[slot] = a + b > 0 ? (a - b) / (a + b) : 0.0f;
-
   ++chunk_;
   chunkEnd_ = static_cast<double>(chunk_ + 1) * chunkLen_;
+
+  // Each tone through its filter, ending with this chunk.
+  std::complex<float> mark{};
+  std::complex<float> space{};
+  for (std::size_t i = 0; i < taps_.size(); ++i) {
+    std::size_t k = static_cast<std::size_t>(chunk_ - 1 - static_cast<std::int64_t>(i)) & mask_;
+    mark += taps_[i] * markChunks_[k];
+    space += taps_[i] * spaceChunks_[k];
+  }
+  const float a = std::abs(mark);
+  const float b = std::abs(space);
+  markLevel_ += (a > markLevel_ ? rise_ : fall_) * (a - markLevel_);
+  spaceLevel_ += (b > spaceLevel_ ? rise_ : fall_) * (b - spaceLevel_);
+  // Decide for mark when ml a - sl b > (ml^2 - sl^2) / 2, ml and sl the
+  // levels: with equal levels that is a > b, and with one tone faded away
+  // the other alone against half its level. The levels are drawn a little
+  // together, which costs nothing in a fade and keeps a noisy estimate of
+  // one from tipping decisions in steady noise. Scaled so that clean bits
+  // give +-1.
+  const float mean = (markLevel_ + spaceLevel_) / 2;
+  const float ml = markLevel_ + kDrawTogether * (mean - markLevel_);
+  const float sl = spaceLevel_ + kDrawTogether * (mean - spaceLevel_);
+  const float scale = (ml * ml + sl * sl) / 2;
+  float value = 0;
+  if (scale > 0) value = std::clamp((ml * a - sl * b - (ml * ml - sl * sl) / 2) / scale, -1.0f, 1.0f);
+  soft_[static_cast<std::size_t>(chunk_ - 1 - delay_) & mask_] = value;
+  softEnd_ = chunk_ - delay_;
 
   // Follow the character clock while characters come back to back; else
   // hunt for start edges.
   for (;;) {
+    SettlePending();
     if (locked_) {
-      if (CellEnd(nextEdge_, cells_ - 1) + 2 >= static_cast<double>(chunk_)) return;
+      if (CellEnd(nextEdge_, cells_ - 1) + 2 >= static_cast<double>(softEnd_)) return;
       if (Eligible(nextEdge_)) {
-        Decode(nextEdge_, false, out);
+        Decode(nextEdge_, false);
         continue;
       }
       // A frame with a bad bit at its edges still counts when the frame
       // after it is sound, or one noisy bit would cost a character.
-      const double frame = config_.framing.HalfBits() * perBit_ / 2.0 * ratio_;
-      if (CellEnd(nextEdge_ + frame, cells_ - 1) + 2 >= static_cast<double>(chunk_)) return;
+      const double frame = frame_ * ratio_;
+      if (CellEnd(nextEdge_ + frame, cells_ - 1) + 2 >= static_cast<double>(softEnd_)) return;
       if (Score(nextEdge_) > -1 && Eligible(nextEdge_ + frame)) {
-        Decode(nextEdge_, false, out);
+        Decode(nextEdge_, false);
         continue;
       }
       // No frame where the clock says: the sender paused, or a fade.
       locked_ = false;
       huntFrom_ = static_cast<std::int64_t>(std::floor(nextEdge_)) - perBit_ / 4;
     }
-    if (!Hunt(out)) return;
+    if (!Hunt()) return;
   }
 }
 
@@ -127,21 +250,24 @@ bool Demodulator::Eligible(double edge) const {
   return SoftAt(edge - 1) > 0 && SoftAt(CellEnd(edge, 0)) < 0 && Score(edge) >= kStartScore;
 }
 
-bool Demodulator::Hunt(std::vector<ReceivedByte>& out) {
+bool Demodulator::Hunt() {
   // The first candidate that looks like a frame opens a window of one frame
   // length; inside it the candidate whose frame and the frame after it
   // score best wins. A false start inside a character rarely has a good
   // frame following it, so the window ends a resynchronisation at once.
-  const double frame = config_.framing.HalfBits() * perBit_ / 2.0 * ratio_;
+  const double frame = frame_ * ratio_;
   const auto window = static_cast<std::int64_t>(std::ceil(frame));
+  // Never an edge at or before one already taken.
+  huntFrom_ = std::max(huntFrom_, static_cast<std::int64_t>(std::ceil(floorEdge_)));
+  if (pending_) huntFrom_ = std::max(huntFrom_, static_cast<std::int64_t>(std::floor(pending_->edge)) + 1);
   for (;;) {
     std::int64_t edge = huntFrom_;
-    if (CellEnd(static_cast<double>(edge), cells_ - 1) + 2 >= static_cast<double>(chunk_)) return false;
+    if (CellEnd(static_cast<double>(edge), cells_ - 1) + 2 >= static_cast<double>(softEnd_)) return false;
     if (!Eligible(static_cast<double>(edge))) {
       ++huntFrom_;
       continue;
     }
-    if (CellEnd(static_cast<double>(edge + window) + frame, cells_ - 1) + 2 >= static_cast<double>(chunk_)) {
+    if (CellEnd(static_cast<double>(edge + window) + frame, cells_ - 1) + 2 >= static_cast<double>(softEnd_)) {
       return false;
     }
     // After a frame's worth of mark the first start edge is the start (no
@@ -165,7 +291,7 @@ bool Demodulator::Hunt(std::vector<ReceivedByte>& out) {
       }
     }
     huntFrom_ = best + 1;
-    Decode(static_cast<double>(best), true, out);
+    Decode(static_cast<double>(best), true);
     return true;
   }
 }
@@ -190,41 +316,114 @@ void Demodulator::ReadCells(double edge, float* cells) const {
 
 double Demodulator::TimingError(double edge, const float* cells) const {
   // A window centred on a change of level holds as much of one bit as of
-  // the other; its soft value, signed by the level before, is 2 tau /
-  // perBit when the boundary really lies tau chunks later.
+  // the other; its soft value, signed by the level before, is slope tau
+  // when the boundary really lies tau chunks later.
   double error = 0;
   int changes = 0;
   for (int i = 0; i < cells_; ++i) {
     if ((cells[i] > 0) == (cells[i + 1] > 0)) continue;
     float middle = SoftAt(CellEnd(edge, i - 1) + perBit_ / 2.0);
-    error += (cells[i] > 0 ? middle : -middle) * perBit_ / 2.0;
+    error += (cells[i] > 0 ? middle : -middle) / slope_;
     ++changes;
   }
-  return changes > 0 ? error / changes : 0;
+  return changes > 0 ? std::clamp(error / changes, -perBit_ / 2.0, perBit_ / 2.0) : 0;
 }
 
-void Demodulator::Decode(double edge, bool hunted, std::vector<ReceivedByte>& out) {
+void Demodulator::Decode(double edge, bool hunted) {
+  // Never at or before a frame already taken or held.
+  const double least = pending_ ? std::max(floorEdge_, pending_->edge + 1) : floorEdge_;
+  edge = std::max(edge, least);
   float cells[12];
   ReadCells(edge, cells);
+  const std::span<const float> frame(cells + 1, static_cast<std::size_t>(cells_));
+  ReceivedByte r = Unframe(frame, config_.framing);
   if (hunted) {
     // The hunt's edge is only as good as a chunk and a noisy peak: move it
-    // by the frame's own timing error before reading.
-    edge += TimingError(edge, cells);
-    ReadCells(edge, cells);
+    // by the frame's own timing error before reading, unless that breaks
+    // a sound frame (a first frame before the levels are known).
+    const double moved = std::max(edge + TimingError(edge, cells), least);
+    float again[12];
+    ReadCells(moved, again);
+    const ReceivedByte r2 = Unframe(std::span<const float>(again + 1, frame.size()), config_.framing);
+    if (!r2.framingError || r.framingError) {
+      edge = moved;
+      r = r2;
+      std::copy(std::begin(again), std::end(again), cells);
+    }
   }
-  ReceivedByte r = Unframe(std::span<const float>(cells + 1, static_cast<std::size_t>(cells_)), config_.framing);
   r.sample = static_cast<std::int64_t>(std::ceil(edge * chunkLen_));
-  out.push_back(r);
 
-  double error = TimingError(edge, cells);
-  double frame = config_.framing.HalfBits() * perBit_ / 2.0;
-  ratio_ = std::clamp(ratio_ + 0.05 * error / frame, 1 - kSpeedTolerance, 1 + kSpeedTolerance);
-  nextEdge_ = edge + (hunted ? 0.5 : 0.3) * error + frame * ratio_;
-  locked_ = true;
+  // A held frame that this one starts inside of was a false start.
+  if (pending_) {
+    if (edge >= pending_->edge + minGap_) Accept(pending_->byte, pending_->edge);
+    pending_.reset();
+  }
   if (r.framingError) {
-    // Most likely a false start: look again from just after it.
+    // Most likely a false start: held, and looked for again from just
+    // after it.
+    pending_ = Held{r, edge};
     locked_ = false;
-    huntFrom_ = static_cast<std::int64_t>(std::floor(edge)) + perBit_ / 2;
+    huntFrom_ = static_cast<std::int64_t>(std::floor(edge)) + std::max(1, perBit_ / 2);
+    return;
+  }
+  Accept(r, edge);
+  double error = TimingError(edge, cells);
+  ratio_ = std::clamp(ratio_ + 0.05 * error / frame_, 1 - kSpeedTolerance, 1 + kSpeedTolerance);
+  nextEdge_ = std::max(edge + (hunted ? 0.5 : 0.3) * error + frame_ * ratio_, floorEdge_);
+  locked_ = true;
+}
+
+void Demodulator::Accept(const ReceivedByte& r, double edge) {
+  held_.push_back(Held{r, edge});
+  floorEdge_ = edge + minGap_;
+}
+
+void Demodulator::SettlePending() {
+  if (pending_ && !locked_ && static_cast<double>(huntFrom_) >= pending_->edge + minGap_) {
+    Accept(pending_->byte, pending_->edge);
+    pending_.reset();
+  }
+}
+
+double Demodulator::SignalOver(double from, double to) const {
+  if (blocks_.empty() || static_cast<double>(blocks_.back().end) < to) return -1;
+  const auto length = static_cast<double>(search_.blockLength());
+  double tones = 0;
+  double floor = 0;
+  for (const BlockLevel& b : blocks_) {
+    const auto end = static_cast<double>(b.end);
+    if (end <= from || end - length >= to) continue;
+    tones += b.tones;
+    floor += b.floor;
+  }
+  return floor > 0 ? tones / floor : 0;
+}
+
+void Demodulator::Release(std::vector<ReceivedByte>& out) {
+  const double frame = frame_ * chunkLen_;
+  const double least = kLeastBlocks * static_cast<double>(search_.blockLength());
+  const double threshold = std::pow(10, config_.squelchDb / 10.0);
+  while (!held_.empty()) {
+    const ReceivedByte& r = held_.front().byte;
+    if (config_.squelchDb > 0) {
+      // The frame and a little either side, at least the least number of
+      // blocks: a frame that starts as the signal goes (the last one, read
+      // from what follows) is weighed mostly by what follows.
+      const double at = static_cast<double>(r.sample);
+      const double half = std::max(0.6 * frame, least / 2);
+      const double ratio = SignalOver(at + frame / 2 - half, at + frame / 2 + half);
+      if (ratio < 0) return;  // its blocks are still to come
+      if (ratio >= threshold) {
+        open_ = true;
+        lastStrong_ = at;
+      } else if (!(open_ && ratio >= threshold / kHoldRatio && at - lastStrong_ <= kHangSeconds * config_.sampleRate)) {
+        open_ = false;
+        held_.pop_front();
+        continue;
+      }
+    }
+    out.push_back(r);
+    held_.pop_front();
   }
 }
 

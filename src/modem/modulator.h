@@ -38,6 +38,8 @@ class Modulator {
   void SendLevel(bool mark, int halfBits);
   // Fill out with the next samples.
   void Generate(std::span<float> out);
+  // New tones from the next sample on (the phase runs on).
+  void SetTones(const Tones& tones) { config_.tones = tones; }
   // Nothing queued and the last level sent: the line idles on mark.
   bool Idle() const;
   // Samples generated so far.

@@ -1,18 +1,27 @@
 // Finds the received tone pair near the set tones, for the automatic
-// frequency control and the tuning indicator.
+// frequency control, the squelch and the tuning aid.
 //
 // Samples are cut into blocks of about 85 ms; each block's Hann-windowed
 // power spectrum goes into a slow average (seconds) and a fast one (a
 // block or two). The offset is where the set mark and space, moved
-// together, catch the most power in the slow average, refined by the power
-// centroid of the two peaks. It counts only when that power stands clearly
-// above the noise floor (the median of the band searched); otherwise the
-// last offset holds, so a fade or a quiet channel does not pull the tuning
-// away. The indicator compares the fast spectrum at the two tones with the
-// floor.
+// together, catch the most power in the slow average, counting for each
+// offset the weaker of the two tones: a pair must be there, so a strong
+// neighbour's tone beside one of ours never draws the tuning to it. The
+// offset is refined by the power centroid of the two peaks, and counts
+// only when that power stands clearly above the noise floor (the median of
+// the band searched); otherwise the last offset holds, so a fade or a
+// quiet channel does not pull the tuning away.
+//
+// The receiver listens where the demodulator says (the set tones, moved by
+// the offset while the frequency control is on). For every block the
+// search keeps the power at those two places and the noise floor around
+// them in that block alone (so a burst of noise raises both alike): the
+// squelch weighs a frame's worth of such blocks. The indicator compares
+// the fast spectrum at the two places with the slow floor.
 #pragma once
 
 #include <complex>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -31,6 +40,14 @@ struct Tuning {
   bool locked = false;  // offsetHz comes from a signal seen
 };
 
+// One block's power at the two listened tones (their mean) and the noise
+// floor per bin around them, and the sample count that ended the block.
+struct BlockLevel {
+  std::int64_t end = 0;
+  float tones = 0;
+  float floor = 0;
+};
+
 class ToneSearch {
  public:
   ToneSearch(double sampleRate, const Tones& tones, double rangeHz);
@@ -39,6 +56,7 @@ class ToneSearch {
   // the tuning may have changed).
   bool Push(float sample) {
     block_[fill_++] = sample;
+    ++taken_;
     if (fill_ < block_.size()) return false;
     fill_ = 0;
     Analyse();
@@ -46,6 +64,18 @@ class ToneSearch {
   }
   double offsetHz() const { return tuning_.offsetHz; }
   const Tuning& tuning() const { return tuning_; }
+  // The last block's levels.
+  const BlockLevel& level() const { return level_; }
+  std::size_t blockLength() const { return block_.size(); }
+
+  // Where the receiver listens, as an offset from the set tones.
+  void Listen(double offsetHz) { listen_ = offsetHz; }
+  // New set tones; the offset found moves by the difference, so that it
+  // still points at the same signal.
+  void SetTones(const Tones& tones);
+  // The fast spectrum from lowHz to highHz in count cells, each the
+  // strongest bin in it, in decibels above the noise floor (0 when below).
+  std::vector<float> Cells(double lowHz, double highHz, int count) const;
 
  private:
   void Analyse();
@@ -53,6 +83,8 @@ class ToneSearch {
   // Power-weighted mean frequency of the lobe around hz above floor; its
   // power in power.
   double Centroid(double hz, double floor, double& power) const;
+  // Median of spectrum's bins from lowHz to highHz.
+  double Median(const std::vector<float>& spectrum, double lowHz, double highHz);
 
   Tones tones_;
   double range_;
@@ -61,11 +93,17 @@ class ToneSearch {
   std::vector<float> window_;
   std::vector<float> block_;
   std::size_t fill_ = 0;
+  std::int64_t taken_ = 0;
   std::vector<std::complex<float>> work_;
+  std::vector<float> raw_;
   std::vector<float> slow_;
   std::vector<float> fast_;
+  std::vector<float> band_;
+  double floor_ = 0;  // of the slow spectrum
   int blocks_ = 0;
+  double listen_ = 0;
   Tuning tuning_;
+  BlockLevel level_;
 };
 
 }  // namespace modem

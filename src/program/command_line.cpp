@@ -1,6 +1,7 @@
 #include "program/command_line.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <span>
 
@@ -16,6 +17,18 @@ struct OptionRow {
   const char* help;   // one line
   bool (*apply)(CommandLine& o, Values v, std::string& error);
 };
+
+// A tone in whole hertz within what a sound line sends.
+bool Tone(const char* option, const std::string& value, double& hz, std::string& error) {
+  char* end = nullptr;
+  const long n = std::strtol(value.c_str(), &end, 10);
+  if (end == value.c_str() || *end != '\0' || n < 300 || n > 3000) {
+    error = std::string(option) + " takes a tone from 300 to 3000 Hz, not '" + value + "'";
+    return false;
+  }
+  hz = static_cast<double>(n);
+  return true;
+}
 
 bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
   o.host.printers[n] = path;
@@ -44,21 +57,25 @@ constexpr OptionRow kOptions[] = {
     {"--tx-audio", "FILE", 1, "also write the audio a sound line sends to FILE (WAV)",
      [](CommandLine& o, Values v, std::string&) { return o.port.txAudio = v[0], true; }},
     {"--mark", "HZ", 1, "mark tone of a sound line, 300 to 3000 Hz (2125)",
-     [](CommandLine& o, Values v, std::string& error) {
-       char* end = nullptr;
-       const long hz = std::strtol(v[0].c_str(), &end, 10);
-       if (end == v[0].c_str() || *end != '\0' || hz < 300 || hz > 3000)
-         return error = "--mark takes a tone from 300 to 3000 Hz, not '" + v[0] + "'", false;
-       return o.port.markHz = static_cast<double>(hz), true;
-     }},
-    {"--shift", "HZ", 1, "shift of a sound line: 170 (default), 200, 425, 850",
+     [](CommandLine& o, Values v, std::string& error) { return Tone("--mark", v[0], o.port.markHz, error); }},
+    {"--space", "HZ", 1, "space tone of a sound line, 300 to 3000 Hz",
+     [](CommandLine& o, Values v, std::string& error) { return Tone("--space", v[0], o.port.spaceHz, error); }},
+    {"--shift", "HZ", 1, "space above mark by 170 (default), 200, 425, 850",
      [](CommandLine& o, Values v, std::string& error) {
        if (v[0] != "170" && v[0] != "200" && v[0] != "425" && v[0] != "850")
          return error = "--shift takes 170, 200, 425 or 850, not '" + v[0] + "'", false;
        return o.port.shiftHz = std::strtod(v[0].c_str(), nullptr), true;
      }},
-    {"--reverse", nullptr, 0, "a sound line's space tone below its mark tone",
+    {"--reverse", nullptr, 0, "swap a sound line's mark and space tones",
      [](CommandLine& o, Values, std::string&) { return o.port.reversed = true, true; }},
+    {"--squelch", "LEVEL", 1, "a sound line's squelch, 1 to 30 dB (6), 0 off",
+     [](CommandLine& o, Values v, std::string& error) {
+       char* end = nullptr;
+       const long level = std::strtol(v[0].c_str(), &end, 10);
+       if (end == v[0].c_str() || *end != '\0' || level < 0 || level > 30)
+         return error = "--squelch takes a level from 0 (off) to 30, not '" + v[0] + "'", false;
+       return o.port.squelch = static_cast<int>(level), true;
+     }},
     {"--ptt", "SPEC", 1, "what keys the radio of a sound line (see below)",
      [](CommandLine& o, Values v, std::string& error) {
        PttSpec spec;
@@ -156,6 +173,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
   // A PTT with nothing to key it is a mistake worth saying at once.
   if (!out.port.ptt.empty() && !IsSoundLine(out.com1) && !IsSoundLine(out.com2)) {
     error = "--ptt needs a sound line (--com1 or --com2 audio, audio:PCM or wav:FILE)";
+    return false;
+  }
+  if (out.port.spaceHz > 0 && out.port.shiftHz > 0) {
+    error = "--space and --shift both set the space tone: give one";
+    return false;
+  }
+  if (out.port.spaceHz > 0 && (std::abs(out.port.spaceHz - out.port.markHz) < 50 ||
+                               std::abs(out.port.spaceHz - out.port.markHz) > 1000)) {
+    error = "--space must lie 50 to 1000 Hz from the mark tone";
     return false;
   }
   if ((out.action == Action::kNewStation || out.action == Action::kAdif) && !out.tail.empty()) {

@@ -33,7 +33,7 @@ struct CommandLine {
   HostOptions host;
   int width = 0;  // 0: from the window
   std::string play;
-  PortOptions port;  // the sound line's options (--tx-audio, --mark, --shift, --reverse, --ptt)
+  PortOptions port;  // the sound line's options (--tx-audio, tones, --squelch, --ptt)
   std::string newStationDir, newStationCall;
   std::string adifLog;
   double utcOffsetHours = 0;  // --utc-offset: the log's clock minus UTC

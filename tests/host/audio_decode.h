@@ -15,7 +15,7 @@ namespace rtty::testing {
 
 struct DecodedAudio {
   bool opened = false;
-  std::string text;  // the bytes decoded; when the file did not open, why not
+  std::string text;  // the bytes decoded whole; when the file did not open, why not
   int sampleRate = 0;
   int channels = 0;
   std::int64_t frames = 0;  // in the whole file, decoded or not
@@ -41,8 +41,10 @@ inline DecodedAudio DecodeAudioFile(const std::string& path, const modem::Tones&
   std::vector<float> frames(static_cast<std::size_t>(count) * channels);
   sf_readf_float(f, frames.data(), count);
   sf_close(f);
-  std::vector<float> samples(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = frames[i * channels];
+  // A second of silence after it: the receiver weighs the last characters
+  // with what follows them.
+  std::vector<float> samples(static_cast<std::size_t>(count + info.samplerate), 0.0f);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) samples[i] = frames[i * channels];
 
   modem::DemodulatorConfig config;
   config.sampleRate = info.samplerate;
@@ -52,7 +54,10 @@ inline DecodedAudio DecodeAudioFile(const std::string& path, const modem::Tones&
   modem::Demodulator demod(config);
   std::vector<modem::ReceivedByte> bytes;
   demod.Process(samples, bytes);
-  for (const auto& b : bytes) d.text.push_back(static_cast<char>(b.byte));
+  // A broken frame is a line error, as the terminal takes it.
+  for (const auto& b : bytes) {
+    if (!b.framingError) d.text.push_back(static_cast<char>(b.byte));
+  }
   return d;
 }
 

@@ -215,7 +215,7 @@ TEST(AudioPort, SentTextDecodesBackFromTheTransmitAudio) {
   const std::string out = TempPath("out.wav");
   AudioOptions options;
   options.txAudio = out;
-  options.tones = {1275, 200, true};  // space below mark, another pair
+  options.tones = {1275, 1475, true};  // reversed: space below mark, another pair
   std::string error;
   auto port = AudioPort::OpenRecording(silence, kCom1, options, error);
   ASSERT_TRUE(port) << error;

@@ -14,7 +14,10 @@ std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint1
   if (card || device.rfind("wav:", 0) == 0) {
     AudioOptions audio;
     audio.txAudio = options.txAudio;
-    audio.tones = {options.markHz, options.shiftHz, options.reversed};
+    const double shift = options.shiftHz > 0 ? options.shiftHz : 170;
+    const double space = options.spaceHz > 0 ? options.spaceHz : options.markHz + shift;
+    audio.tones = {options.markHz, space, options.reversed};
+    if (options.squelch >= 0) audio.squelch = options.squelch;
     audio.ptt = OpenPtt(options.ptt, error);
     if (!audio.ptt && !error.empty()) return nullptr;
     if (!card) return AudioPort::OpenRecording(device.substr(4), base, audio, error);

@@ -75,8 +75,10 @@ struct PortOptions {
   std::string playFile;  // the simulated line plays it into the channel
   std::string txAudio;   // a sound line writes everything it sends here too
   double markHz = 2125;  // a sound line's tones
-  double shiftHz = 170;
+  double spaceHz = 0;    // 0: mark + shift
+  double shiftHz = 0;    // 0: 170
   bool reversed = false;
+  int squelch = -1;      // a sound line's squelch level; -1 its default
   std::string ptt;       // a sound line's PTT (--ptt), or empty for none
 };
 

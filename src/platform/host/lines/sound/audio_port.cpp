@@ -14,6 +14,8 @@ namespace {
 // At most this much audio is moved at once, should the program have been
 // held up (stopped in a terminal, a slow disk): the rest follows.
 constexpr std::int64_t kMaxChunkUs = 1000000;
+// The silence after a recording.
+constexpr std::int64_t kTailUs = 1000000;
 constexpr double kAfcRangeHz = 100;
 // While a frame is made, it is made in steps this long, so the end of its
 // last stop bit is known to within a millisecond.
@@ -72,6 +74,7 @@ void AudioPort::ApplyLine() {
   rx.tones = options_.tones;
   rx.framing = framing_;
   rx.afcRangeHz = kAfcRangeHz;
+  rx.squelchDb = options_.squelch;
   demod_.emplace(rx);
   ModulatorToSpeed();
 }
@@ -211,7 +214,12 @@ void AudioPort::Receive(std::int64_t nowUs) {
   if (due <= 0) return;
   rxBuf_.clear();
   rxTaken_ += static_cast<std::int64_t>(recording_->Read(static_cast<std::size_t>(due), rxBuf_));
-  if (recording_->AtEnd()) rxTaken_ = SamplesIn(nowUs - rxStartUs_, rate);
+  if (recording_->AtEnd()) {
+    rxTaken_ = SamplesIn(nowUs - rxStartUs_, rate);
+    // The recording ends in silence: what the receiver still weighs (the
+    // last characters, the squelch's view of them) comes out.
+    rxBuf_.resize(rxBuf_.size() + static_cast<std::size_t>(SamplesIn(kTailUs, rate)), 0.0f);
+  }
   Demodulate();
 }
 

@@ -46,6 +46,7 @@ namespace platform::host {
 struct AudioOptions {
   std::string txAudio;  // everything sent also written here (WAV), or empty
   modem::Tones tones;
+  int squelch = modem::kDefaultSquelchDb;  // 0 off
   // What keys the transmitter; null when it keys itself (VOX).
   std::shared_ptr<Ptt> ptt;
 };
