@@ -5,7 +5,8 @@
 // card paces itself to real time, the line drains and the PTT drops only
 // once the last stop bit has played, and a card that is missing is a
 // notice, looked for again until it comes.
-#include "platform/host/lines/sound/audio_port.h"
+#include "platform/host/lines/sound/card_line.h"
+#include "platform/host/lines/sound/recording_line.h"
 
 #include <alsa/asoundlib.h>
 
@@ -86,7 +87,7 @@ void WriteRecording(const std::string& path, const std::string& text, const Reco
 
 // Services the port at its deadlines until done() or seconds pass.
 template <typename Done>
-void RunUntil(AudioPort& port, Done done, double seconds) {
+void RunUntil(SoundLine& port, Done done, double seconds) {
   const std::int64_t end = MonotonicUs() + static_cast<std::int64_t>(seconds * 1e6);
   while (!done() && MonotonicUs() < end) {
     std::vector<pollfd> fds;
@@ -99,7 +100,7 @@ void RunUntil(AudioPort& port, Done done, double seconds) {
   }
 }
 
-std::string ReadAll(AudioPort& port, std::vector<int>* errors = nullptr) {
+std::string ReadAll(SoundLine& port, std::vector<int>* errors = nullptr) {
   std::string got;
   std::uint8_t b = 0;
   while (port.Waiting() > 0) {
@@ -153,7 +154,7 @@ TEST(AudioPort, RecordingDecodesToTheByteWhateverItsForm) {
     const std::string path = TempPath("rx.wav");
     WriteRecording(path, text, c.r);
     std::string error;
-    auto port = AudioPort::OpenRecording(path, kCom1, {}, error);
+    auto port = RecordingLine::Make(path, kCom1, {}, error);
     ASSERT_TRUE(port) << error;
     ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
     std::string got;
@@ -169,7 +170,7 @@ TEST(AudioPort, NoiseNeverHangsAndSilenceGivesNothing) {
   const std::string path = TempPath("quiet.wav");
   WriteRecording(path, "", {48000, 1, 0, 0, 1.0});  // silence
   std::string error;
-  auto port = AudioPort::OpenRecording(path, kCom1, {}, error);
+  auto port = RecordingLine::Make(path, kCom1, {}, error);
   ASSERT_TRUE(port) << error;
   ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
   port->PortOut(kCom1 + kRegMcr, 0x00);  // not keyed
@@ -184,7 +185,7 @@ TEST(AudioPort, NoiseNeverHangsAndSilenceGivesNothing) {
 
 TEST(AudioPort, BadRecordingsAreRefusedWithTheReason) {
   std::string error;
-  EXPECT_FALSE(AudioPort::OpenRecording(TempPath("missing.wav"), kCom1, {}, error));
+  EXPECT_FALSE(RecordingLine::Make(TempPath("missing.wav"), kCom1, {}, error));
   EXPECT_NE(error.find("missing.wav"), std::string::npos) << error;
 
   // A rate below what the modem takes (written plain: the modulator
@@ -197,7 +198,7 @@ TEST(AudioPort, BadRecordingsAreRefusedWithTheReason) {
     ASSERT_TRUE(w.Write(quiet));
   }
   error.clear();
-  EXPECT_FALSE(AudioPort::OpenRecording(slow, kCom1, {}, error));
+  EXPECT_FALSE(RecordingLine::Make(slow, kCom1, {}, error));
   EXPECT_NE(error.find("4000"), std::string::npos) << error;
 
   const std::string text = TempPath("text.wav");
@@ -205,7 +206,7 @@ TEST(AudioPort, BadRecordingsAreRefusedWithTheReason) {
   std::fputs("not a sound file\n", f);
   std::fclose(f);
   error.clear();
-  EXPECT_FALSE(AudioPort::OpenRecording(text, kCom1, {}, error));
+  EXPECT_FALSE(RecordingLine::Make(text, kCom1, {}, error));
   EXPECT_NE(error.find("text.wav"), std::string::npos) << error;
 }
 
@@ -217,7 +218,7 @@ TEST(AudioPort, SentTextDecodesBackFromTheTransmitAudio) {
   options.txAudio = out;
   options.tones = {1275, 1475, true};  // reversed: space below mark, another pair
   std::string error;
-  auto port = AudioPort::OpenRecording(silence, kCom1, options, error);
+  auto port = RecordingLine::Make(silence, kCom1, options, error);
   ASSERT_TRUE(port) << error;
   ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
   port->PortOut(kCom1 + kRegMcr, 0x00);
@@ -260,7 +261,7 @@ TEST(AudioPort, CardDrainsAndReleasesPttOnlyOnceTheLastStopBitHasPlayed) {
   options.txAudio = out;
   options.ptt = ptt;
   std::string error;
-  auto port = AudioPort::OpenCard("null", kCom1, options, error);
+  auto port = CardLine::Make("null", kCom1, options, error);
   ASSERT_TRUE(port) << error;
   ASSERT_TRUE(port->card()) << port->TakeNotice();
   EXPECT_EQ(port->TakeNotice(), "");
@@ -299,7 +300,7 @@ TEST(AudioPort, CardSentWithoutKeyingHoldsPttUntilPlayedAndNeverSpins) {
   AudioOptions options;
   options.ptt = ptt;
   std::string error;
-  auto port = AudioPort::OpenCard("null", kCom1, options, error);
+  auto port = CardLine::Make("null", kCom1, options, error);
   ASSERT_TRUE(port && port->card()) << error;
   ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
   port->PortOut(kCom1 + kRegMcr, 0x00);
@@ -345,7 +346,7 @@ TEST(AudioPort, MissingCardIsANoticeTriedAgainUntilItComes) {
   AudioOptions options;
   options.ptt = ptt;
   std::string error;
-  auto port = AudioPort::OpenCard("veltanorisk_card", kCom1, options, error);
+  auto port = CardLine::Make("veltanorisk_card", kCom1, options, error);
   ASSERT_TRUE(port) << "a missing card is no error: " << error;
   EXPECT_FALSE(port->card());
   EXPECT_EQ(port->TakeNotice(), "COM1: SOUND DEVICE veltanorisk_card MISSING");
@@ -354,7 +355,7 @@ TEST(AudioPort, MissingCardIsANoticeTriedAgainUntilItComes) {
   EXPECT_FALSE(ptt->On()) << "keyed with no audio to send";
   // What is written goes nowhere and holds nothing up.
   EXPECT_TRUE(SendText(*port, "RY"));
-  const std::int64_t retried = MonotonicUs() + AudioPort::kRetryUs + 300000;
+  const std::int64_t retried = MonotonicUs() + CardLine::kRetryUs + 300000;
   RunUntil(*port, [&] { return MonotonicUs() >= retried; }, 3);
   EXPECT_FALSE(port->card());
   EXPECT_EQ(port->TakeNotice(), "") << "said again";

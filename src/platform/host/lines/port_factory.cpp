@@ -2,7 +2,8 @@
 #include "platform/host/lines/ptt/ptt.h"
 #include "platform/host/lines/remote/remote_port.h"
 #include "platform/host/lines/serial_port.h"
-#include "platform/host/lines/sound/audio_port.h"
+#include "platform/host/lines/sound/card_line.h"
+#include "platform/host/lines/sound/recording_line.h"
 
 namespace platform::host {
 
@@ -20,10 +21,10 @@ std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint1
     if (options.squelch >= 0) audio.squelch = options.squelch;
     audio.ptt = OpenPtt(options.ptt, error);
     if (!audio.ptt && !error.empty()) return nullptr;
-    if (!card) return AudioPort::OpenRecording(device.substr(4), base, audio, error);
+    if (!card) return RecordingLine::Make(device.substr(4), base, audio, error);
     // "audio" alone, or with nothing after the colon, is ALSA's default PCM.
     const std::string pcm = device.size() > 6 ? device.substr(6) : "default";
-    return AudioPort::OpenCard(pcm, base, audio, error);
+    return CardLine::Make(pcm, base, audio, error);
   }
   return OpenDevicePort(device, base, error);
 }
