@@ -169,29 +169,6 @@ TEST(TransmitTimeOut, OffByDefaultAndNeverWhileTextGoesOut) {
 namespace rtty {
 namespace {
 
-TEST(TuningIndicator, ShownAtTheRightEndOfTheMessageRowWhileNoMessageIsThere) {
-  testing::TerminalFixture f;
-  f.Start();
-  StatusRefresh(f.t);
-  EXPECT_EQ(f.Row(f.t.layout.messageRow).substr(75, 5), "     ");  // no tuning aid: nothing drawn
-  f.io.SetTuningIndicator("MARK");
-  StatusRefresh(f.t);
-  EXPECT_EQ(f.Row(f.t.layout.messageRow).substr(74, 5), "MARK ");
-  ShowMessage(f.t, "CLEAR TRANSMIT BUFFER");
-  f.io.SetTuningIndicator("M+S");
-  StatusRefresh(f.t);
-  EXPECT_EQ(f.RowTrimmed(f.t.layout.messageRow), "CLEAR TRANSMIT BUFFER");
-  EraseMessage(f.t);
-  StatusRefresh(f.t);
-  EXPECT_EQ(f.Row(f.t.layout.messageRow).substr(74, 5), "M+S  ");
-}
-
-}  // namespace
-}  // namespace rtty
-
-namespace rtty {
-namespace {
-
 // However the terminal ends or restarts while keyed with text still going
 // out, it comes back (or leaves) unkeyed.
 TEST(KeyingLines, EveryWayOutWhileKeyedLeavesTheTransmitterUnkeyed) {

@@ -4,6 +4,7 @@
 
 #include "clock/clock_reading.h"
 #include "core/terminal.h"
+#include "screen/tuning_aid.h"
 
 namespace rtty {
 
@@ -21,30 +22,6 @@ void FileField(Terminal& t, int column80, int column40, const std::string& text)
     Locate(t, l.statusRow, column80);
   }
   Print(t, text.substr(0, kFileFieldWidth));
-}
-
-// A software terminal unit's tuning aid at the right end of the message
-// row, where nothing else is written while no message is shown. At width
-// 40 that row belongs to the key labels, so there is no room for it.
-void DrawTuningIndicator(Terminal& t) {
-  const ScreenLayout& l = t.layout;
-  const std::string text = t.io->TuningIndicator();
-  if (l.width != 80) return;
-  if (t.screen.messageShown) {
-    t.screen.tuningShown.clear();  // the message covers it; draw again after
-    return;
-  }
-  constexpr int kWidth = 5;
-  if (text.empty() && t.screen.tuningShown.empty()) return;
-  std::string field = text.substr(0, kWidth);
-  field.resize(kWidth, ' ');
-  if (field == t.screen.tuningShown) return;
-  SaveCursor(t);
-  Locate(t, l.messageRow, l.width - kWidth);
-  SetColour(t, l.keys.reverse);
-  Print(t, field);
-  RestoreCursor(t);
-  t.screen.tuningShown = text.empty() ? std::string() : field;
 }
 
 }  // namespace
@@ -96,7 +73,7 @@ void StatusRefresh(Terminal& t) {
     ShowMessage(t, notice);
     RestoreCursor(t);
   }
-  DrawTuningIndicator(t);
+  DrawTuningAid(t);
   // Whatever is drawn next is transmit text.
   SetColour(t, l.transmit.text);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cell_grid.h"
 
@@ -50,6 +51,18 @@ struct Key {
   static Key Extended(std::uint8_t scan) { return {Kind::Extended, scan}; }
   bool none() const { return kind == Kind::None; }
   bool operator==(const Key&) const = default;
+};
+
+// A software terminal unit's tuning aid: a row of the passband's
+// spectrum with the two set tones marked, and a readout of the energy at
+// the tones, the offset of the signal found, the squelch and the settings
+// (while sending, that it is sending).
+struct TuningAid {
+  std::string readout;  // "M+S +60HZ 14DB SQ6 OPEN AFC ON"; empty: the line has no aid
+  std::vector<std::uint8_t> spectrum;  // the passband, lowest tones first: 0 (noise) to 5 (strong)
+  int markCell = -1;   // where the set mark tone falls in it
+  int spaceCell = -1;  // and the space tone
+  bool operator==(const TuningAid&) const = default;
 };
 
 // A clock reading. The clock is the host's plus an offset that SetClock
@@ -157,10 +170,9 @@ class Platform {
   // is unkeyed; 0 for never.
   virtual int TransmitTimeOutMinutes() = 0;
   // A tuning aid for the operator (a software terminal unit shows where
-  // the signal's energy is: "MARK", "SPACE", "M+S", "----"), or empty when
-  // the line has none. Shown at the right end of the message row while no
-  // message is there.
-  virtual std::string TuningIndicator() = 0;
+  // the signal is and how to tune to it), with an empty readout when the
+  // line has none. Shown on the message row while no message is there.
+  virtual TuningAid TuningIndicator() = 0;
   // A notice for the operator's message row (a serial device that went away
   // or came back, a device without modem lines), or empty. Taken once.
   virtual std::string TakeNotice() = 0;

@@ -179,7 +179,7 @@ TEST(AudioPort, NoiseNeverHangsAndSilenceGivesNothing) {
   RunUntil(*port, [&] { got += ReadAll(*port, &errors); return port->RecordingDone(); }, 5);
   EXPECT_EQ(got, "");
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(port->TuningIndicator(), "----");
+  EXPECT_EQ(port->TuningIndicator().readout.substr(0, 4), "----");
   EXPECT_EQ(port->NextDeadlineUs(), -1) << "a finished recording and no transmitter want no wake-ups";
 }
 

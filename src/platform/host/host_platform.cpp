@@ -274,7 +274,10 @@ Key HostPlatform::ReadKey() {
   // A busy loop goes through here once a pass: now and then it takes a
   // look at the keyboard, the lines and the screen without waiting.
   if (!decoder_.HasKey() && MonotonicUs() - lastTickUs_ >= kBusyTickUs) Wait(false);
-  return decoder_.TakeKey();
+  const Key key = decoder_.TakeKey();
+  // A sound line's tuning keys are the line's, not the terminal's.
+  if (SerialPort* p = OpenPort(); p && !key.none() && p->TuningKey(key)) return Key{};
+  return key;
 }
 
 void HostPlatform::DiscardKeys() {
@@ -392,9 +395,9 @@ std::string HostPlatform::TakeNotice() {
   return TakeFirst(notices_);
 }
 
-std::string HostPlatform::TuningIndicator() {
+TuningAid HostPlatform::TuningIndicator() {
   SerialPort* p = OpenPort();
-  return p ? p->TuningIndicator() : std::string();
+  return p ? p->TuningIndicator() : TuningAid{};
 }
 
 bool HostPlatform::CommLineDropped() {

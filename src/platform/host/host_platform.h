@@ -113,7 +113,7 @@ class HostPlatform : public Platform {
   int TransmitTimeOutMinutes() override { return txTimeOutMinutes_; }
   std::string TakeNotice() override;
   bool CommLineDropped() override;
-  std::string TuningIndicator() override;
+  TuningAid TuningIndicator() override;
 
  private:
   SerialPort* PortFor(std::uint16_t port);

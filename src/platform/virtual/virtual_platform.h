@@ -133,8 +133,8 @@ class VirtualPlatform : public Platform {
   void Idle() override;
   bool StopRequested() override { return stop_; }
   int TransmitTimeOutMinutes() override { return txTimeOutMinutes_; }
-  std::string TuningIndicator() override { return tuning_; }
-  void SetTuningIndicator(std::string text) { tuning_ = std::move(text); }
+  TuningAid TuningIndicator() override { return tuning_; }
+  void SetTuningIndicator(TuningAid aid) { tuning_ = std::move(aid); }
   void SetTransmitTimeOut(int minutes) { txTimeOutMinutes_ = minutes; }
   std::string TakeNotice() override;
 
@@ -182,7 +182,7 @@ class VirtualPlatform : public Platform {
   bool stop_ = false;
   bool lineDropped_ = false;
   int txTimeOutMinutes_ = 0;
-  std::string tuning_;
+  TuningAid tuning_;
   std::uint8_t model_ = 0xFC;
   std::string notice_;
 };

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/host/monotonic.h"
+#include "platform/platform.h"
 #include "platform/uart8250.h"
 
 namespace platform::host {
@@ -63,8 +64,11 @@ class SerialPort {
 
   // A notice for the message row, or empty; taken once.
   virtual std::string TakeNotice() = 0;
-  // The line's tuning aid (see Platform::TuningIndicator), or empty.
-  virtual std::string TuningIndicator() { return {}; }
+  // The line's tuning aid (see Platform::TuningIndicator), or none.
+  virtual TuningAid TuningIndicator() { return {}; }
+  // A key that tunes the line (a sound line's retuning, squelch, AFC and
+  // reverse keys): true when the line took it.
+  virtual bool TuningKey(const Key& /*key*/) { return false; }
   // The line went away under the terminal (a device pulled, a connection
   // dropped) since the last call: the transmitter is no longer keyed.
   virtual bool TakeLineDropped() { return false; }

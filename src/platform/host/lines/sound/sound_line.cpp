@@ -1,6 +1,8 @@
 #include "platform/host/lines/sound/sound_line.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "modem/modem_speed.h"
 #include "platform/host/monotonic.h"
@@ -17,15 +19,25 @@ constexpr std::size_t kStepSamples = 48;
 // receiver finds the tones and locks in about 100 ms (a PTT relay or a
 // VOX has switched by then, too).
 constexpr std::int64_t kLeadUs = 150000;
+// The spectrum row: this many cells, each at least this wide.
+constexpr int kSpectrumCells = 40;
+constexpr double kLeastCellHz = 30;
+// Levels of the spectrum cells: decibels above the noise floor for 1..5.
+constexpr float kSpectrumSteps[] = {3, 6, 10, 15, 20};
 
 std::int64_t SamplesIn(std::int64_t us, double rate) {
   return static_cast<std::int64_t>(static_cast<double>(us) * rate / 1e6);
 }
 
+std::string Signed(long hz) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%+ldHZ", hz);
+  return text;
+}
 }  // namespace
 
 SoundLine::SoundLine(std::uint16_t base, const AudioOptions& options)
-    : UartPort(base), options_(options) {}
+    : UartPort(base), options_(options), tones_(options.tones), squelch_(options.squelch) {}
 
 SoundLine::~SoundLine() {
   if (options_.ptt) options_.ptt->Set(false);
@@ -41,10 +53,11 @@ void SoundLine::ApplyLine() {
   modem::DemodulatorConfig rx;
   rx.sampleRate = ReceiveRate();
   rx.baud = baud_;
-  rx.tones = options_.tones;
+  rx.tones = tones_;
   rx.framing = framing_;
   rx.afcRangeHz = kAfcRangeHz;
-  rx.squelchDb = options_.squelch;
+  rx.afc = afc_;
+  rx.squelchDb = squelch_;
   demod_.emplace(rx);
   ModulatorToSpeed();
 }
@@ -62,7 +75,7 @@ void SoundLine::ModulatorToSpeed() {
   modem::ModulatorConfig tx;
   tx.sampleRate = kTxRate;
   tx.baud = baud_;
-  tx.tones = options_.tones;
+  tx.tones = tones_;
   mod_.emplace(tx);
 }
 
@@ -198,15 +211,95 @@ void SoundLine::WriteTxFile(std::span<const float> samples) {
   Notice(name() + ": CANNOT WRITE THE TRANSMIT AUDIO FILE " + options_.txAudio);
 }
 
-std::string SoundLine::TuningIndicator() {
-  if (!demod_) return "----";
-  switch (demod_->tuning().state) {
-    case modem::TuneState::Mark: return "MARK";
-    case modem::TuneState::Space: return "SPACE";
-    case modem::TuneState::Both: return "M+S";
-    case modem::TuneState::None: break;
+// --- Tuning ------------------------------------------------------------------
+
+void SoundLine::SetTones(const modem::Tones& tones) {
+  tones_ = tones;
+  if (demod_) demod_->SetTones(tones_);
+  if (mod_) mod_->SetTones(tones_);
+}
+
+bool SoundLine::TuningKey(const Key& key) {
+  if (key.kind != Key::Kind::Extended) return false;
+  modem::Tones t = tones_;
+  auto move = [&](double hz) {
+    // Both tones together, kept within what the line sends.
+    SetTones(t.Moved(std::clamp(hz, kLowestToneHz - t.Low(), kHighestToneHz - t.High())));
+  };
+  switch (key.code) {
+    case kKeyTonesDown:
+      move(-kTuneStepHz);
+      return true;
+    case kKeyTonesUp:
+      move(kTuneStepHz);
+      return true;
+    case kKeyCentre:
+      if (demod_ && demod_->tuning().locked) move(std::round(demod_->tuning().offsetHz));
+      return true;
+    case kKeyReverse:
+      t.reversed = !t.reversed;
+      SetTones(t);
+      return true;
+    case kKeyAfc:
+      afc_ = !afc_;
+      if (demod_) demod_->SetAfc(afc_);
+      return true;
+    case kKeySquelchUp:
+    case kKeySquelchDown:
+      squelch_ = std::clamp(squelch_ + (key.code == kKeySquelchUp ? 1 : -1), 0, modem::kMaxSquelchDb);
+      if (demod_) demod_->SetSquelch(squelch_);
+      return true;
+    default:
+      return false;
   }
-  return "----";
+}
+
+std::pair<double, double> SoundLine::Passband() const {
+  // The pair in the middle, with room either side for a signal off tune
+  // and for its neighbours.
+  const double width = std::max(kSpectrumCells * kLeastCellHz, tones_.High() - tones_.Low() + 800);
+  const double middle = (tones_.Low() + tones_.High()) / 2;
+  return {middle - width / 2, middle + width / 2};
+}
+
+TuningAid SoundLine::TuningIndicator() {
+  TuningAid aid;
+  std::string readout;
+  if (keyed_ || Sending(MonotonicUs())) {
+    readout = "TRANSMITTING";
+  } else if (!demod_) {
+    readout = "----";
+  } else {
+    const modem::ReceiverView v = demod_->view();
+    switch (v.tuning.state) {
+      case modem::TuneState::Mark: readout = "MARK"; break;
+      case modem::TuneState::Space: readout = "SPACE"; break;
+      case modem::TuneState::Both: readout = "M+S"; break;
+      case modem::TuneState::None: readout = "----"; break;
+    }
+    readout += ' ' + Signed(std::lround(v.tuning.offsetHz));
+    readout += ' ' + std::to_string(std::lround(v.snrDb)) + "DB";
+    readout += squelch_ == 0 ? " SQ OFF" : " SQ" + std::to_string(squelch_) + (v.squelchOpen ? " OPEN" : " SHUT");
+  }
+  readout += afc_ ? " AFC ON" : " AFC OFF";
+  if (tones_.reversed) readout += " REV";
+  aid.readout = readout;
+
+  const auto [low, high] = Passband();
+  const double cellHz = (high - low) / kSpectrumCells;
+  auto cell = [&](double hz) { return std::clamp(static_cast<int>((hz - low) / cellHz), 0, kSpectrumCells - 1); };
+  aid.markCell = cell(tones_.Mark());
+  aid.spaceCell = cell(tones_.Space());
+  aid.spectrum.assign(kSpectrumCells, 0);
+  if (demod_) {
+    const std::vector<float> db = demod_->search().Cells(low, high, kSpectrumCells);
+    for (std::size_t i = 0; i < db.size(); ++i) {
+      std::uint8_t level = 0;
+      for (float step : kSpectrumSteps) level = static_cast<std::uint8_t>(level + (db[i] >= step ? 1 : 0));
+      aid.spectrum[i] = level;
+    }
+  }
+  return aid;
 }
 
 }  // namespace platform::host

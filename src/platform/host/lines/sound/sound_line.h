@@ -10,6 +10,14 @@
 // only once the last stop bit has left. The PTT follows: on while keyed or
 // while a frame is on its way, off once its last stop bit has gone.
 //
+// Tuning belongs to the line, as the knobs of a terminal unit do: the two
+// tones (moved 10 Hz at a time, or onto the signal the tone search found),
+// the reverse switch, the automatic frequency control and the squelch,
+// each set by a key the host hands over (TuningKey), for receive and
+// transmit alike. The tuning aid shows the passband's spectrum with the set
+// tones marked, the energy at the tones, the signed offset of the signal
+// found, the squelch and the settings; while sending, that it is sending.
+//
 // A kind of line (a recording, a sound card) supplies where samples come
 // from and go to through the hooks below.
 #pragma once
@@ -40,16 +48,33 @@ struct AudioOptions {
   std::shared_ptr<Ptt> ptt;
 };
 
+// The keys that tune a sound line (PC scan codes of extended keys).
+inline constexpr std::uint8_t kKeyTonesDown = 75;     // Left
+inline constexpr std::uint8_t kKeyTonesUp = 77;       // Right
+inline constexpr std::uint8_t kKeySquelchUp = 72;     // Up
+inline constexpr std::uint8_t kKeySquelchDown = 80;   // Down
+inline constexpr std::uint8_t kKeyCentre = 33;        // Alt+F: onto the signal found
+inline constexpr std::uint8_t kKeyAfc = 22;           // Alt+U: AFC on or off
+inline constexpr std::uint8_t kKeyReverse = 47;       // Alt+V: reverse
+
 class SoundLine : public UartPort {
  public:
   // The sample rate of the transmitted audio.
   static constexpr double kTxRate = 48000;
+  // How far the tones move for a key, and where they may go.
+  static constexpr double kTuneStepHz = 10;
+  static constexpr double kLowestToneHz = 200;
+  static constexpr double kHighestToneHz = 3500;
 
   // The PTT is released whatever the way out.
   ~SoundLine() override;
 
-  std::string TuningIndicator() override;
+  TuningAid TuningIndicator() override;
+  bool TuningKey(const Key& key) override;
   bool Keyed() const { return keyed_; }
+  const modem::Tones& tones() const { return tones_; }
+  bool afc() const { return afc_; }
+  int squelch() const { return squelch_; }
 
  protected:
   SoundLine(std::uint16_t base, const AudioOptions& options);
@@ -110,7 +135,14 @@ class SoundLine : public UartPort {
  private:
   // A modulator at the line's speed, once no frame is on its way.
   void ModulatorToSpeed();
+  // New set tones for receive and transmit.
+  void SetTones(const modem::Tones& tones);
+  // The passband the spectrum shows, in hertz.
+  std::pair<double, double> Passband() const;
 
+  modem::Tones tones_;
+  bool afc_ = true;
+  int squelch_;
   bool txFileFailed_ = false;
   modem::Framing framing_;
   double baud_ = 1000.0 / 22.0;
