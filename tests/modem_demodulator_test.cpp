@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -313,6 +315,126 @@ TEST(ModemDemodulator, NoiseAloneNeitherHangsNorFloods) {
   // one a bit or so.
   EXPECT_LT(got.size(), 20 * 45u);
   EXPECT_FALSE(demodulator.tuning().locked);
+}
+
+}  // namespace
+}  // namespace modem
+
+namespace modem {
+namespace {
+
+using testing::EditDistance;
+
+// The frame of Baudot at 45.45 baud and 48 kHz, in samples, less the speed
+// the receiver allows a sender: no two bytes start closer than this.
+constexpr double kLeastBaudotGap = 7.5 * 48000 * 22e-3 * 0.96 - 2;
+
+TEST(ModemDemodulator, StrongNeighbourNeitherRunsAwayNorDrawsTheTuning) {
+  // A second station 250 Hz up, 10 dB stronger and hard keyed, over a
+  // wanted signal at 0 dB SNR: the receiver used to decode one start edge
+  // over and over here (17 s in), one call never returning.
+  ModulatorConfig tx;
+  Modulator wanted(tx);
+  testing::Neighbour neighbour(tx, 250, 10, 0.1, 1);
+  Demodulator demodulator(DemodulatorConfig{});
+  std::mt19937_64 random(1);
+  std::normal_distribution<float> noise = testing::WhiteNoise(tx.amplitude, 0, tx.sampleRate);
+  std::vector<std::uint8_t> sent;
+  std::vector<ReceivedByte> got;
+  std::vector<float> block(4800);
+  for (int i = 0; i < 250; ++i) {
+    if (i == 3) {
+      for (int k = 0; k < 140; ++k) sent.push_back(static_cast<std::uint8_t>(random() % 32));
+      for (std::uint8_t c : sent) wanted.SendByte(c, Framing{});
+    }
+    wanted.Generate(block);
+    neighbour.AddTo(block);
+    for (float& x : block) x += noise(random);
+    const std::size_t before = got.size();
+    demodulator.Process(block, got);
+    ASSERT_LE(got.size() - before, 2u) << "a tenth of a second holds less than a frame";
+    for (std::size_t k = std::max<std::size_t>(before, 1); k < got.size(); ++k)
+      ASSERT_GE(static_cast<double>(got[k].sample - got[k - 1].sample), kLeastBaudotGap);
+    ASSERT_LT(std::fabs(demodulator.tuning().offsetHz), 10) << "drawn towards the neighbour at block " << i;
+  }
+  EXPECT_LE(EditDistance(sent, Bytes(got)), 2u);
+}
+
+TEST(ModemDemodulator, NotANumberInfiniteAndAbsurdSamplesAreSilence) {
+  // Text with single bad samples in it and a stretch of them: the copy goes
+  // on, losing at most the characters the stretch covers.
+  ModulatorConfig tx;
+  Modulator modulator(tx);
+  Demodulator demodulator(DemodulatorConfig{});
+  std::vector<std::uint8_t> sent = RandomCodes(60, 5, 4);
+  std::vector<float> block(4800);
+  std::vector<ReceivedByte> got;
+  modulator.Generate(block);
+  demodulator.Process(block, got);
+  for (std::uint8_t c : sent) modulator.SendByte(c, Framing{});
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(), 3e38f, -1e6f};
+  for (int i = 0; !modulator.Idle() || i < 10; ++i) {
+    modulator.Generate(block);
+    if (i % 7 == 3) block[static_cast<std::size_t>(i * 613) % block.size()] = bad[i % 5];
+    if (i == 50) std::fill(block.begin() + 1000, block.begin() + 1400, bad[0]);
+    demodulator.Process(block, got);
+    ASSERT_TRUE(std::isfinite(demodulator.view().snrDb));
+    ASSERT_TRUE(std::isfinite(demodulator.tuning().offsetHz));
+  }
+  EXPECT_LE(EditDistance(sent, Bytes(got)), 1u);
+  // And after all of it, still receiving.
+  EXPECT_GT(got.size(), 55u);
+  EXPECT_EQ(Bytes(got).back(), sent.back());
+}
+
+// What the receiver delivers from noise alone, and from a weak signal that
+// starts after it.
+TEST(ModemDemodulator, SquelchShutOnNoiseOpenOnAWeakSignal) {
+  struct Noise {
+    const char* name;
+    float sigma;
+    float pole;
+  };
+  for (const Noise& n : {Noise{"white, loud", 0.3f, 0}, Noise{"white, faint", 0.0003f, 0},
+                         Noise{"falling to the high tones", 0.05f, 0.9f}, Noise{"silence", 0, 0}}) {
+    testing::ColouredNoise noise(n.sigma, n.pole, 5);
+    Demodulator demodulator(DemodulatorConfig{});
+    Demodulator open = [] {
+      DemodulatorConfig c;
+      c.squelchDb = 0;
+      return Demodulator(c);
+    }();
+    std::vector<float> block(48000);
+    std::vector<ReceivedByte> got, unsquelched;
+    for (int second = 0; second < 60; ++second) {
+      for (float& x : block) x = noise();
+      demodulator.Process(block, got);
+      if (second < 10) open.Process(block, unsquelched);
+    }
+    EXPECT_EQ(Bytes(got).size(), 0u) << n.name;
+    EXPECT_FALSE(demodulator.view().squelchOpen) << n.name;
+    if (n.sigma > 0) {
+      EXPECT_GT(Bytes(unsquelched).size(), 20u) << n.name << ": without the squelch noise prints";
+    }
+  }
+
+  // -6 dB after ten seconds of the same noise: the text, and little lost at
+  // its start.
+  Line line = Matched(48000, 1000.0 / 22, {});
+  line.snrDb = -6;
+  line.seed = 21;
+  line.leadSeconds = 10;
+  line.gain = [](double t) { return t < 9.7 ? 0.0 : 1.0; };  // keys up 0.3 s before the text
+  Demodulator demodulator(line.rx);
+  std::vector<std::uint8_t> sent = RandomCodes(300, 5, 8);
+  std::vector<std::uint8_t> got = Bytes(line.Run(sent, &demodulator));
+  EXPECT_LE(EditDistance(sent, got), 4u);
+  ASSERT_GE(got.size(), 10u);
+  const std::vector<std::uint8_t> start(sent.begin() + 2, sent.begin() + 10);
+  EXPECT_NE(std::search(got.begin(), got.begin() + 10, start.begin(), start.end()), got.begin() + 10)
+      << "more than the first two characters lost, or something before them";
+  EXPECT_TRUE(demodulator.view().squelchOpen);
 }
 
 }  // namespace

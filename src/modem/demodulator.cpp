@@ -401,6 +401,7 @@ double Demodulator::SignalOver(double from, double to) const {
 
 void Demodulator::Release(std::vector<ReceivedByte>& out) {
   const double frame = frame_ * chunkLen_;
+  const double bit = perBit_ * chunkLen_;
   const double least = kLeastBlocks * static_cast<double>(search_.blockLength());
   const double threshold = std::pow(10, config_.squelchDb / 10.0);
   while (!held_.empty()) {
@@ -408,15 +409,19 @@ void Demodulator::Release(std::vector<ReceivedByte>& out) {
     if (config_.squelchDb > 0) {
       // The frame and a little either side, at least the least number of
       // blocks: a frame that starts as the signal goes (the last one, read
-      // from what follows) is weighed mostly by what follows.
+      // from what follows) is weighed mostly by what follows. And its start
+      // bit must lie where the tones are already there: a frame whose
+      // start is noise just before a signal keys up is not the signal's.
       const double at = static_cast<double>(r.sample);
       const double half = std::max(0.6 * frame, least / 2);
       const double ratio = SignalOver(at + frame / 2 - half, at + frame / 2 + half);
-      if (ratio < 0) return;  // its blocks are still to come
-      if (ratio >= threshold) {
+      const double start = SignalOver(at, at + bit);
+      if (ratio < 0 || start < 0) return;  // its blocks are still to come
+      const bool hanging = open_ && at - lastStrong_ <= kHangSeconds * config_.sampleRate;
+      if (ratio >= threshold && start >= threshold / kHoldRatio) {
         open_ = true;
         lastStrong_ = at;
-      } else if (!(open_ && ratio >= threshold / kHoldRatio && at - lastStrong_ <= kHangSeconds * config_.sampleRate)) {
+      } else if (!(hanging && ratio >= threshold / kHoldRatio)) {
         open_ = false;
         held_.pop_front();
         continue;

@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "host/audio_decode.h"
 #include "modem/modulator.h"
 #include "platform/host/monotonic.h"
+#include "program/command_line.h"
 
 namespace platform::host {
 namespace {
@@ -52,11 +55,13 @@ struct Recording {
   double leadS = 0.3;  // idle mark before and after the text
 };
 
-// The text keyed at 110 baud 8N1 into a 16-bit WAV file.
-void WriteRecording(const std::string& path, const std::string& text, const Recording& r) {
+// The text keyed at 110 baud 8N1 on the tones into a 16-bit WAV file.
+void WriteRecording(const std::string& path, const std::string& text, const Recording& r,
+                    const modem::Tones& tones = {}) {
   modem::ModulatorConfig config;
   config.sampleRate = r.rate;
   config.baud = kBaud;
+  config.tones = tones;
   modem::Modulator mod(config);
   std::vector<float> lead(static_cast<std::size_t>(r.leadS * r.rate));
   std::vector<float> samples;
@@ -368,6 +373,152 @@ TEST(AudioPort, MissingCardIsANoticeTriedAgainUntilItComes) {
   EXPECT_TRUE(ptt->On());
   EXPECT_TRUE(port->card()->Playing());
   std::remove(conf.c_str());
+}
+
+// The strongest tone from 300 to 3100 Hz in samples [from, from + count).
+double Strongest(const std::vector<float>& x, std::size_t from, std::size_t count, double rate) {
+  double best = 0;
+  double bestHz = 0;
+  for (double hz = 300; hz <= 3100; hz += 2.5) {
+    double re = 0;
+    double im = 0;
+    for (std::size_t n = from; n < from + count && n < x.size(); ++n) {
+      re += x[n] * std::cos(2 * std::numbers::pi * hz * static_cast<double>(n) / rate);
+      im += x[n] * std::sin(2 * std::numbers::pi * hz * static_cast<double>(n) / rate);
+    }
+    if (re * re + im * im > best) {
+      best = re * re + im * im;
+      bestHz = hz;
+    }
+  }
+  return bestHz;
+}
+
+std::vector<float> ReadWav(const std::string& path, double& rate) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return {};
+  std::vector<float> x(static_cast<std::size_t>(info.frames));
+  sf_readf_float(f, x.data(), info.frames);
+  sf_close(f);
+  rate = info.samplerate;
+  return x;
+}
+
+TEST(AudioPort, TonesAreWhatTheCommandLineSaysOnTransmitAndReceive) {
+  // --mark is the mark tone, --space (or mark + --shift) the space tone;
+  // --reverse swaps them as a terminal unit's reverse switch does: the
+  // pair stays where it is.
+  struct Row {
+    std::vector<std::string> args;
+    double mark, space;
+  } rows[] = {
+      {{}, 2125, 2295},
+      {{"--reverse"}, 2295, 2125},
+      {{"--mark", "1585", "--reverse"}, 1755, 1585},
+      {{"--mark", "1585", "--space", "1415"}, 1585, 1415},
+      {{"--mark", "1585", "--space", "1415", "--reverse"}, 1415, 1585},
+      {{"--mark", "1275", "--shift", "850", "--reverse"}, 2125, 1275},
+  };
+  const std::string silence = TempPath("tones_silence.wav");
+  WriteRecording(silence, "", {48000, 1, 0, 0, 0.1});
+  for (const Row& row : rows) {
+    std::string words;
+    for (const std::string& w : row.args) words += w + " ";
+    SCOPED_TRACE(words);
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(row.args, line, error)) << error;
+
+    // Transmit: the lead of mark, then a byte of all space bits.
+    line.port.txAudio = TempPath("tones_out.wav");
+    auto port = OpenSerialPort("wav:" + silence, kCom1, line.port, error);
+    ASSERT_TRUE(port) << error;
+    ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
+    port->PortOut(kCom1 + kRegMcr, 0x00);
+    port->PortOut(kCom1 + kRegMcr, 0x03);
+    ASSERT_TRUE(SendText(*static_cast<SoundLine*>(port.get()), std::string(1, '\0')));
+    port->PortOut(kCom1 + kRegMcr, 0x00);
+    port.reset();
+    double rate = 0;
+    const std::vector<float> sent = ReadWav(line.port.txAudio, rate);
+    ASSERT_GT(sent.size(), 0.24 * rate);
+    // The lead (150 ms of mark) and the middle of the nine space bits after it.
+    EXPECT_NEAR(Strongest(sent, 0, static_cast<std::size_t>(0.1 * rate), rate), row.mark, 3);
+    EXPECT_NEAR(Strongest(sent, static_cast<std::size_t>(0.17 * rate), static_cast<std::size_t>(0.05 * rate), rate),
+                row.space, 3);
+
+    // Receive: a station keyed on exactly that pair.
+    const std::string heard = TempPath("tones_in.wav");
+    WriteRecording(heard, "RYRY", {}, {row.mark, row.space, false});
+    line.port.txAudio.clear();
+    auto in = OpenSerialPort("wav:" + heard, kCom1, line.port, error);
+    ASSERT_TRUE(in) << error;
+    auto& recording = *static_cast<RecordingLine*>(in.get());
+    ASSERT_EQ(in->Open(":110,N,8,1,CS0,DS0"), kOk);
+    std::string got;
+    RunUntil(recording, [&] { got += ReadAll(recording); return recording.RecordingDone(); }, 5);
+    EXPECT_EQ(got + ReadAll(recording), "RYRY");
+  }
+}
+
+TEST(AudioPort, TuningKeysMoveTheTonesOntoTheSignalAndSetTheLine) {
+  // A station 60 Hz above the set tones: the aid shows the offset, the
+  // right-arrow key moves the tones up 10 Hz at a time until it reads +0HZ,
+  // and the transmitted tones have moved with them.
+  const std::string heard = TempPath("offset.wav");
+  WriteRecording(heard, std::string(40, 'R') + "\r\n", {22050, 1, 0, 1, 0.5}, modem::Tones{}.Moved(60));
+  std::string error;
+  auto port = RecordingLine::Make(heard, kCom1, {}, error);
+  ASSERT_TRUE(port) << error;
+  ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
+  const std::int64_t settled = MonotonicUs() + 1500000;
+  RunUntil(*port, [&] { return MonotonicUs() >= settled; }, 2);
+  // The offset shown, to the hertz the tone search finds it.
+  auto offset = [&] {
+    const std::string r = port->TuningIndicator().readout;
+    const std::size_t at = r.find("HZ");
+    EXPECT_EQ(r.substr(0, 4), "M+S ") << r;
+    return at == std::string::npos ? 999 : std::atoi(r.substr(4, at - 4).c_str());
+  };
+  EXPECT_NEAR(offset(), 60, 2);
+  const std::string readout = port->TuningIndicator().readout;
+  EXPECT_EQ(readout[4], '+') << readout;
+  EXPECT_NE(readout.find("DB SQ6 OPEN AFC ON"), std::string::npos) << readout;
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(port->TuningKey(Key::Extended(kKeyTonesUp)));
+  EXPECT_EQ(port->tones(), (modem::Tones{2185, 2355, false}));
+  EXPECT_NEAR(offset(), 0, 2);
+  // The spectrum has the signal on the marked tones now.
+  const TuningAid aid = port->TuningIndicator();
+  ASSERT_EQ(aid.spectrum.size(), 40u);
+  EXPECT_GE(aid.spectrum[static_cast<std::size_t>(aid.markCell)], 3);
+  EXPECT_GE(aid.spectrum[static_cast<std::size_t>(aid.spaceCell)], 3);
+  EXPECT_LT(aid.markCell, aid.spaceCell);
+
+  // Two steps too far, then onto the signal found in one key.
+  port->TuningKey(Key::Extended(kKeyTonesUp));
+  port->TuningKey(Key::Extended(kKeyTonesUp));
+  EXPECT_NEAR(offset(), -20, 2);
+  EXPECT_TRUE(port->TuningKey(Key::Extended(kKeyCentre)));
+  EXPECT_NEAR(port->tones().markHz, 2185, 2);
+  EXPECT_EQ(port->tones().spaceHz - port->tones().markHz, 170);
+  EXPECT_NEAR(offset(), 0, 1);
+
+  // Squelch, AFC and reverse, each shown.
+  EXPECT_TRUE(port->TuningKey(Key::Extended(kKeySquelchUp)));
+  EXPECT_NE(port->TuningIndicator().readout.find(" SQ7 "), std::string::npos);
+  for (int i = 0; i < 8; ++i) port->TuningKey(Key::Extended(kKeySquelchDown));
+  EXPECT_EQ(port->squelch(), 0);
+  EXPECT_NE(port->TuningIndicator().readout.find(" SQ OFF "), std::string::npos);
+  EXPECT_TRUE(port->TuningKey(Key::Extended(kKeyAfc)));
+  EXPECT_NE(port->TuningIndicator().readout.find(" AFC OFF"), std::string::npos);
+  EXPECT_TRUE(port->TuningKey(Key::Extended(kKeyReverse)));
+  EXPECT_TRUE(port->tones().reversed);
+  EXPECT_EQ(port->tones().Mark(), port->tones().spaceHz);
+  EXPECT_NE(port->TuningIndicator().readout.find(" REV"), std::string::npos);
+  // Other keys are the terminal's.
+  EXPECT_FALSE(port->TuningKey(Key::Extended(73)));  // PgUp
+  EXPECT_FALSE(port->TuningKey(Key::Char('R')));
 }
 
 }  // namespace

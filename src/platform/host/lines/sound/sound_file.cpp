@@ -3,12 +3,14 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::host {
 
 namespace {
 // Pole of the DC blocker: a corner of a few hertz at the usual rates.
 constexpr float kDcPole = 0.9995f;
+constexpr float kAbsurd = 1000.0f;
 }  // namespace
 
 SoundFileReader::~SoundFileReader() {
@@ -39,7 +41,10 @@ std::size_t SoundFileReader::Read(std::size_t count, std::vector<float>& out) {
   for (std::size_t i = 0; i < n; ++i) {
     float sum = 0;
     for (int c = 0; c < channels_; ++c) sum += frames_[i * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(c)];
-    const float x = sum * scale;
+    // A sample that is not a number, or beyond any real audio (a float
+    // file can hold anything), is silence: the blocker would keep it.
+    float x = sum * scale;
+    if (!(std::fabs(x) <= kAbsurd)) x = 0.0f;
     lastOut_ = x - lastIn_ + kDcPole * lastOut_;
     lastIn_ = x;
     out.push_back(lastOut_);
