@@ -23,6 +23,9 @@ constexpr float kAbsurd = 1000.0f;
 // within this long of the last frame over the level.
 constexpr double kHoldRatio = 2;
 constexpr double kHangSeconds = 0.6;
+// The start bit of the frame that opens it holds a tone this far above the
+// noise (a power ratio, in the tone filter's band).
+constexpr double kStartOverNoise = 4;
 // The squelch weighs at least this many blocks, and keeps this many.
 constexpr int kLeastBlocks = 3;
 constexpr std::size_t kKeptBlocks = 64;
@@ -97,6 +100,10 @@ Demodulator::Demodulator(const DemodulatorConfig& config)
   markChunks_.assign(ring, {});
   spaceChunks_.assign(ring, {});
   soft_.assign(ring, 0.0f);
+  power_.assign(ring, 0.0f);
+  double squares = 0;
+  for (float t : taps_) squares += t * t;
+  noiseGain_ = chunkLen_ * squares;
   Retune(0);
 }
 
@@ -217,6 +224,7 @@ void Demodulator::EndChunk() {
   float value = 0;
   if (scale > 0) value = std::clamp((ml * a - sl * b - (ml * ml - sl * sl) / 2) / scale, -1.0f, 1.0f);
   soft_[static_cast<std::size_t>(chunk_ - 1 - delay_) & mask_] = value;
+  power_[static_cast<std::size_t>(chunk_ - 1 - delay_) & mask_] = std::max(a, b) * std::max(a, b);
   softEnd_ = chunk_ - delay_;
 
   // Follow the character clock while characters come back to back; else
@@ -353,34 +361,35 @@ void Demodulator::Decode(double edge, bool hunted) {
   }
   r.sample = static_cast<std::int64_t>(std::ceil(edge * chunkLen_));
 
+  const Held taken{r, edge, Power(static_cast<std::int64_t>(std::lround(CellEnd(edge, 0))))};
   // A held frame that this one starts inside of was a false start.
   if (pending_) {
-    if (edge >= pending_->edge + minGap_) Accept(pending_->byte, pending_->edge);
+    if (edge >= pending_->edge + minGap_) Accept(*pending_);
     pending_.reset();
   }
   if (r.framingError) {
     // Most likely a false start: held, and looked for again from just
     // after it.
-    pending_ = Held{r, edge};
+    pending_ = taken;
     locked_ = false;
     huntFrom_ = static_cast<std::int64_t>(std::floor(edge)) + std::max(1, perBit_ / 2);
     return;
   }
-  Accept(r, edge);
+  Accept(taken);
   double error = TimingError(edge, cells);
   ratio_ = std::clamp(ratio_ + 0.05 * error / frame_, 1 - kSpeedTolerance, 1 + kSpeedTolerance);
   nextEdge_ = std::max(edge + (hunted ? 0.5 : 0.3) * error + frame_ * ratio_, floorEdge_);
   locked_ = true;
 }
 
-void Demodulator::Accept(const ReceivedByte& r, double edge) {
-  held_.push_back(Held{r, edge});
-  floorEdge_ = edge + minGap_;
+void Demodulator::Accept(const Held& frame) {
+  held_.push_back(frame);
+  floorEdge_ = frame.edge + minGap_;
 }
 
 void Demodulator::SettlePending() {
   if (pending_ && !locked_ && static_cast<double>(huntFrom_) >= pending_->edge + minGap_) {
-    Accept(pending_->byte, pending_->edge);
+    Accept(*pending_);
     pending_.reset();
   }
 }
@@ -401,7 +410,6 @@ double Demodulator::SignalOver(double from, double to) const {
 
 void Demodulator::Release(std::vector<ReceivedByte>& out) {
   const double frame = frame_ * chunkLen_;
-  const double bit = perBit_ * chunkLen_;
   const double least = kLeastBlocks * static_cast<double>(search_.blockLength());
   const double threshold = std::pow(10, config_.squelchDb / 10.0);
   while (!held_.empty()) {
@@ -409,16 +417,16 @@ void Demodulator::Release(std::vector<ReceivedByte>& out) {
     if (config_.squelchDb > 0) {
       // The frame and a little either side, at least the least number of
       // blocks: a frame that starts as the signal goes (the last one, read
-      // from what follows) is weighed mostly by what follows. And its start
-      // bit must lie where the tones are already there: a frame whose
-      // start is noise just before a signal keys up is not the signal's.
+      // from what follows) is weighed mostly by what follows. To open, its
+      // start bit must hold a tone as well: a frame whose start is noise
+      // just before a signal keys up is not the signal's.
       const double at = static_cast<double>(r.sample);
       const double half = std::max(0.6 * frame, least / 2);
       const double ratio = SignalOver(at + frame / 2 - half, at + frame / 2 + half);
-      const double start = SignalOver(at, at + bit);
-      if (ratio < 0 || start < 0) return;  // its blocks are still to come
+      if (ratio < 0) return;  // its blocks are still to come
+      const double noise = blocks_.back().noise * noiseGain_;
       const bool hanging = open_ && at - lastStrong_ <= kHangSeconds * config_.sampleRate;
-      if (ratio >= threshold && start >= threshold / kHoldRatio) {
+      if (ratio >= threshold && (open_ || held_.front().startPower >= kStartOverNoise * noise)) {
         open_ = true;
         lastStrong_ = at;
       } else if (!(hanging && ratio >= threshold / kHoldRatio)) {

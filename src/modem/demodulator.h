@@ -111,13 +111,15 @@ class Demodulator {
   static DemodulatorConfig Sane(DemodulatorConfig config);
   struct Held {
     ReceivedByte byte;
-    double edge = 0;  // in chunks
+    double edge = 0;       // in chunks
+    float startPower = 0;  // the stronger tone's power in the start bit
   };
 
   void Retune(double offsetHz);
   void BlockDone();
   void EndChunk();
   float Soft(std::int64_t chunk) const { return soft_[static_cast<std::size_t>(chunk) & mask_]; }
+  float Power(std::int64_t chunk) const { return power_[static_cast<std::size_t>(chunk) & mask_]; }
   // Soft value between two chunks' windows, linearly.
   float SoftAt(double chunk) const;
   // The chunk whose window is cell (0 the start bit, -1 the bit before) of
@@ -137,7 +139,7 @@ class Demodulator {
   double TimingError(double edge, const float* cells) const;
   void Decode(double edge, bool hunted);
   // A decoded frame stands: on to the squelch.
-  void Accept(const ReceivedByte& r, double edge);
+  void Accept(const Held& frame);
   // A held frame with a framing error stands once nothing can replace it.
   void SettlePending();
   // Frames whose blocks are in, through the squelch to out.
@@ -159,6 +161,8 @@ class Demodulator {
   std::vector<std::complex<float>> markChunks_;
   std::vector<std::complex<float>> spaceChunks_;
   std::vector<float> soft_;
+  std::vector<float> power_;  // the stronger tone's filtered power, as soft_ is indexed
+  double noiseGain_;          // white noise of unit power a sample, through a tone's filter
 
   // Oscillators: rotating phasors and their step per sample.
   float markRe_ = 1, markIm_ = 0, markStepRe_ = 1, markStepIm_ = 0;

@@ -37,6 +37,7 @@ ToneSearch::ToneSearch(double sampleRate, const Tones& tones, double rangeHz)
   for (std::size_t i = 0; i < window_.size(); ++i) {
     window_[i] = static_cast<float>(
         0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(window_.size())));
+    windowPower_ += window_[i] * window_[i];
   }
 }
 
@@ -113,6 +114,7 @@ void ToneSearch::Analyse() {
   // Not below half the floor of seconds past: a stretch of silence in the
   // audio does not make a tone in the blocks around it stand out more.
   level_.floor = static_cast<float>(std::max(floor / std::numbers::ln2, floor_ / 2));
+  level_.noise = static_cast<float>(level_.floor / windowPower_);
   if (floor_ <= 0) return;
 
   if (range_ > 0) {

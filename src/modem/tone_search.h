@@ -41,11 +41,13 @@ struct Tuning {
 };
 
 // One block's power at the two listened tones (their mean) and the noise
-// floor per bin around them, and the sample count that ended the block.
+// floor per bin around them, the same floor as the power of white noise
+// a sample, and the sample count that ended the block.
 struct BlockLevel {
   std::int64_t end = 0;
   float tones = 0;
   float floor = 0;
+  float noise = 0;
 };
 
 class ToneSearch {
@@ -91,6 +93,7 @@ class ToneSearch {
   Fft fft_;
   double binHz_;
   std::vector<float> window_;
+  double windowPower_ = 0;  // the sum of the window's squares
   std::vector<float> block_;
   std::size_t fill_ = 0;
   std::int64_t taken_ = 0;

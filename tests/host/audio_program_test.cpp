@@ -11,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "host/audio_decode.h"
 #include "host/program_harness.h"
 #include "modem/modulator.h"
+#include "modem_channel.h"
 
 namespace {
 
@@ -30,8 +33,11 @@ using rtty::testing::Quit;
 constexpr const char* kParms = "TIME=UTC\r\nMODE=A\r\nASCI1=110\r\nALCR=3\r\n";
 
 // text keyed as 110 baud 8N1 AFSK into a mono WAV, after leadS seconds of
-// idle mark (the recording starts when the terminal opens the channel).
-void WriteRecording(const std::string& path, const std::string& text, double leadS = 1) {
+// idle mark (the recording starts when the terminal opens the channel);
+// noiseS seconds of band noise alone before it, and noise over it all at
+// snrDb (in 2500 Hz) when given.
+void WriteRecording(const std::string& path, const std::string& text, double leadS = 1, double noiseS = 0,
+                    std::optional<double> snrDb = {}) {
   modem::ModulatorConfig config;
   config.sampleRate = 22050;
   config.baud = 110;
@@ -47,6 +53,12 @@ void WriteRecording(const std::string& path, const std::string& text, double lea
   block.assign(11025, 0.0f);
   mod.Generate(block);
   samples.insert(samples.end(), block.begin(), block.end());
+  samples.insert(samples.begin(), static_cast<std::size_t>(noiseS * 22050), 0.0f);
+  if (snrDb) {
+    std::mt19937_64 random(7);
+    std::normal_distribution<float> noise = modem::testing::WhiteNoise(config.amplitude, *snrDb, 22050);
+    for (float& x : samples) x += noise(random);
+  }
   SF_INFO info{};
   info.samplerate = 22050;
   info.channels = 1;
@@ -94,6 +106,25 @@ TEST(AudioProgram, RecordingLandsInTheReceiveFile) {
   ASSERT_TRUE(p.RunningAfter(300));
   Quit(p);
   EXPECT_EQ(p.ReadFile("RX.TXT"), "QTH OSLO\r\nNAME OLA\r\n");
+}
+
+TEST(AudioProgram, NoiseThenASignalFilesOnlyTheSignalsText) {
+  // Five seconds of band noise, then a station at +6 dB SNR keying up
+  // with half a second of mark: the squelch lets nothing of the noise
+  // through, and none of the text is lost.
+  Program p;
+  p.WriteFile("PARMS.RTY", kParms);
+  WriteRecording(p.folder() + "/BAND.WAV", "CQ CQ DE LA1TEST K\r\n", 0.5, 5, 6);
+  p.Start({"--com1", "wav:BAND.WAV"});
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  ASSERT_TRUE(rtty::testing::OpenReceiveFile(p, "RX.TXT", false)) << p.output();
+  ASSERT_TRUE(ShownWhole(p, "DE LA1TEST K")) << p.output();
+  ASSERT_TRUE(p.RunningAfter(1500));  // and the noise after it
+  p.Send("\x1bOR");  // F3 closes the file
+  ASSERT_TRUE(p.RunningAfter(300));
+  Quit(p);
+  EXPECT_EQ(p.ReadFile("RX.TXT"), "CQ CQ DE LA1TEST K\r\n");
 }
 
 // Past the title to the main loop, then text typed ahead into the
