@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/wait_member.h"
+
 namespace platform::host {
 
-class Ptt {
+class Ptt : public WaitMember {
  public:
   virtual ~Ptt() = default;
   // Key (true) or release (false) the transmitter. Repeating the state it
@@ -33,10 +35,10 @@ class Ptt {
   virtual bool On() const = 0;
   // A notice for the message row, once per event, or empty.
   virtual std::string TakeNotice() { return {}; }
-  // Its part of the host's one wait, as for a line.
-  virtual void AddPollFds(std::vector<pollfd>& /*fds*/) {}
-  virtual void Service(const pollfd* /*fds*/, std::size_t /*count*/, std::int64_t /*nowUs*/) {}
-  virtual std::int64_t NextDeadlineUs(std::int64_t /*nowUs*/) { return -1; }
+  // Its part of the host's one wait (today through the sound line that
+  // owns it); a kind without a descriptor needs none of these.
+  void AddPollFds(std::vector<pollfd>& /*fds*/) override {}
+  void Service(const pollfd* /*fds*/, std::size_t /*count*/, std::int64_t /*nowUs*/) override {}
 };
 
 }  // namespace platform::host
