@@ -15,7 +15,7 @@
 #include "core/terminal.h"
 #include "line/receive_path.h"
 #include "line/serial_line.h"
-#include "line/transmit_path.h"
+#include "line/line_encoder.h"
 #include "line/tx_timeout.h"
 #include "screen/display.h"
 

@@ -11,6 +11,7 @@
 #include "core/parameter_file.h"
 #include "core/station_id.h"
 #include "core/terminal.h"
+#include "line/transmit_window.h"
 #include "screen/display.h"
 
 namespace rtty {

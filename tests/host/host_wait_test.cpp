@@ -22,7 +22,9 @@ struct Pipe {
   ~Pipe() {
     for (int f : fd) ::close(f);
   }
-  void Put(const std::string& bytes) { ASSERT_EQ(::write(fd[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void Put(const std::string& bytes) {
+    ASSERT_EQ(::write(fd[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   // Reads what is there; the count.
   int Drain() {
     char buf[256];
