@@ -5,10 +5,10 @@
 #include "config/item_reader.h"
 #include "config/keyword_table.h"
 #include "core/error_trap.h"
-#include "core/startup.h"
 #include "core/terminal.h"
 #include "screen/display.h"
 #include "screen/prompt.h"
+#include "screen/waiting.h"
 
 namespace rtty {
 
