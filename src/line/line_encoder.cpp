@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "clock/status_clock.h"
 #include "core/terminal.h"
 #include "line/character_codes.h"
 #include "line/code_tables.h"
@@ -125,12 +124,9 @@ void SendNextFromBuffer(Terminal& t) {
   if (b.paused || b.Empty()) return;
   const int c = b.codes[RingSlot(b.readIndex)];
   b.lastBufferCode = c;
-  // The identification marker times the identification from the moment
-  // it goes out, not from when it was entered.
-  if (c == IdMarker)
-    RestartElapsedTimer(t);
-  else
-    SendCharacter(t, c);
+  // The identification marker sends nothing; taken, it restarts the
+  // elapsed timer (the main loop sees it as the last buffer code).
+  if (c != IdMarker) SendCharacter(t, c);
   b.readIndex = RingNext(b.readIndex);
   b.full = b.Fill() >= kBufferFullFill;
 }
