@@ -150,10 +150,12 @@ TEST(LiveAdif, TabTypesTheQsoIdCallAndAnOperatorWhoIgnoresItGetsWhatHeDid) {
     offer = f.RowTrimmed(24);
     f.io.TypeKeys("\t\r73\r");
   };
+  const long bells = f.io.grid().bells();
   f.io.TypeAlt(kAltL);
   f.Passes(1);
   f.io.onIdle = nullptr;
   EXPECT_EQ(offer, "TAB TYPES THE QSO ID CALL dl/k1abc/qrp");
+  EXPECT_EQ(f.io.grid().bells(), bells);  // a cut call is said, not rung
   // LOG.RTY holds what its ten columns take, and says so; the ADIF log
   // has the call whole, in capitals.
   EXPECT_EQ(f.io.ReadFile("LOG.RTY"), "12-14-1984  09:30:15  dl/k1abc/q  73\r\n");
@@ -166,7 +168,9 @@ TEST(LiveAdif, TabTypesTheQsoIdCallAndAnOperatorWhoIgnoresItGetsWhatHeDid) {
   // Typed over or left empty, the answer is the operator's: an empty one
   // is still a contact with no call in LOG.RTY, and none in the ADIF log.
   f.Log("G4XYZ\r\r");
+  const long before = f.io.grid().bells();
   f.Log("\r\r");
+  EXPECT_EQ(f.io.grid().bells(), before + 1);
   const std::string log = f.io.ReadFile("LOG.RTY");
   EXPECT_NE(log.find("dl/k1abc/q  \r\n12-14-1984  09:30:15  w1aw        \r\n"
                      "12-14-1984  09:30:15  G4XYZ       \r\n12-14-1984  09:30:15              \r\n"),

@@ -65,7 +65,9 @@ void LogContact(Terminal& t) {
   RestoreCursor(t);
   if (!note.empty()) {
     ShowMessage(t, note);
-    t.io->Bell();
+    // A contact, or part of one, that did not go in rings; a cut call is
+    // only said.
+    if (!adif.written || !adif.note.empty()) t.io->Bell();
     RestoreCursor(t);
   }
 }
