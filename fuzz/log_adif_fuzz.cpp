@@ -52,11 +52,13 @@ long ReadRecords(std::string_view adif) {
     for (const char c : value)
       if (c < 32 || c > 126) return -1;
     if (name == "CALL") {
-      if (value.empty() || value.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string_view::npos) return -1;
+      if (value.empty() || value.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string_view::npos)
+        return -1;
       call = true;
     } else if (name == "QSO_DATE") {
       if (value.size() != 8 || !AllDigits(value)) return -1;
-      const int y = Number(value.substr(0, 4)), m = Number(value.substr(4, 2)), d = Number(value.substr(6, 2));
+      const int y = Number(value.substr(0, 4)), m = Number(value.substr(4, 2)),
+                d = Number(value.substr(6, 2));
       if (y < 1930 || y > 2199 || d < 1 || d > platform::DaysInMonth(m, platform::IsLeapYear(y))) return -1;
       date = true;
     } else if (name == "TIME_ON") {

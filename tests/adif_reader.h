@@ -24,16 +24,18 @@ namespace rtty::testing {
 
 struct AdifReading {
   bool available = false;
-  std::string why;  // when not available
-  int status = -1;  // 0 read and valid, 1 unreadable, 2 a value breaks a rule
-  std::string header;                // the header's fields as JSON
-  std::vector<std::string> records;  // one JSON object a record
+  std::string why;                    // when not available
+  int status = -1;                    // 0 read and valid, 1 unreadable, 2 a value breaks a rule
+  std::string header;                 // the header's fields as JSON
+  std::vector<std::string> records;   // one JSON object a record
   std::vector<std::string> problems;  // "unreadable: ..." and "invalid: ..." lines
 };
 
 namespace adif_reader_detail {
 
-inline bool Runs(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+inline bool Runs(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 inline bool Installed(const std::filesystem::path& dir) {
   return std::filesystem::exists(dir / "node_modules" / "adif-parser-ts" / "package.json");

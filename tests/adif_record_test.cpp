@@ -28,9 +28,8 @@ TEST(AdifRecord, FrequencyInMegahertzWithItsBand) {
     contact.call = "K1ABC";
     contact.utc = {2024, 2, 29, 23, 5, 9};
     contact.frequencyHz = c.hz;
-    EXPECT_EQ(AdifRecord(contact),
-              std::string("<CALL:5>K1ABC <QSO_DATE:8>20240229 <TIME_ON:6>230509 <MODE:4>RTTY ") + c.fields + "<EOR>\n")
-        << c.hz;
+    const std::string opening = "<CALL:5>K1ABC <QSO_DATE:8>20240229 <TIME_ON:6>230509 <MODE:4>RTTY ";
+    EXPECT_EQ(AdifRecord(contact), opening + c.fields + "<EOR>\n") << c.hz;
   }
 }
 

@@ -126,13 +126,15 @@ TEST(LogAdif, AnIndependentReaderReadsTheExportBack) {
   std::filesystem::remove(file);
   if (!r.available) GTEST_SKIP() << r.why;
   EXPECT_EQ(r.status, 0) << ::testing::PrintToString(r.problems);
-  EXPECT_EQ(r.header, R"({"text":"Log book exported by veltanorisk","adif_ver":"3.1.0","programid":"veltanorisk"})");
+  EXPECT_EQ(r.header,
+            R"({"text":"Log book exported by veltanorisk","adif_ver":"3.1.0","programid":"veltanorisk"})");
   EXPECT_EQ(r.records, (std::vector<std::string>{
                            R"({"call":"ABCDE","qso_date":"19841214","time_on":"143015","mode":"RTTY",)"
                            R"("rst_sent":"599","comment":"599 TNX"})",
                            R"({"call":"DL/K1ABC/P","qso_date":"20000101","time_on":"045959","mode":"RTTY",)"
                            R"("comment":"<EOR> IN A COMMENT <CALL:3>X"})",
-                           R"({"call":"W1AW","qso_date":"20240229","time_on":"050000","mode":"RTTY","comment":")" +
+                           R"({"call":"W1AW","qso_date":"20240229","time_on":"050000","mode":"RTTY",)"
+                           R"("comment":")" +
                                std::string(200, 'Q') + R"("})",
                            R"({"call":"K1ABC","qso_date":"20240229","time_on":"050001","mode":"RTTY"})",
                        }));

@@ -104,7 +104,8 @@ TEST(LiveAdif, EachContactIsAWholeRecordAtOnceWithTheHeaderFirst) {
   f.Log("W1AW\r\r");
   EXPECT_EQ(f.io.ReadFile("LOG.ADI"),
             kAdifHeader + first +
-                "<CALL:4>W1AW <QSO_DATE:8>19841214 <TIME_ON:6>094100 <MODE:4>RTTY <FREQ:6>14.085 <BAND:3>20m <EOR>\n");
+                "<CALL:4>W1AW <QSO_DATE:8>19841214 <TIME_ON:6>094100 <MODE:4>RTTY <FREQ:6>14.085 <BAND:3>20m "
+                "<EOR>\n");
   EXPECT_EQ(f.io.ReadFile("LOG.RTY"), "12-14-1984  09:30:15  dl1abc      599 579 TNX FER QSO\r\n"
                                       "12-14-1984  09:41:00  W1AW        \r\n");
   EXPECT_EQ(f.RowTrimmed(24), "");  // nothing to say
@@ -199,8 +200,8 @@ TEST(LiveAdif, LongCommentsScrollOnTheStatusRowAndStayWhole) {
   // cursor's cell.
   EXPECT_EQ(row, "ENTER COMMENTS AND/OR OTHER DATA ? " + (comments + "XYZ").substr(comments.size() + 3 - 43));
   EXPECT_EQ(f.io.ReadFile("LOG.RTY"), "12-14-1984  09:30:15  K1ABC       " + comments + "\r\n");
-  EXPECT_NE(f.io.ReadFile("LOG.ADI").find("<COMMENT:" + std::to_string(comments.size()) + ">" + comments + " <EOR>"),
-            std::string::npos);
+  const std::string field = "<COMMENT:" + std::to_string(comments.size()) + ">" + comments + " <EOR>";
+  EXPECT_NE(f.io.ReadFile("LOG.ADI").find(field), std::string::npos);
   // The answer ends at the longest line a prompt takes, with the bell.
   f.Log("K1ABC\r" + std::string(300, 'Q') + "\r");
   EXPECT_NE(f.io.ReadFile("LOG.RTY").find("  " + std::string(255, 'Q') + "\r\n"), std::string::npos);
@@ -252,11 +253,12 @@ TEST(LiveAdif, AnIndependentReaderReadsTheLiveLogBack) {
   const testing::AdifReading r = testing::ReadAdif(f.io.folder() + "/LOG.ADI");
   if (!r.available) GTEST_SKIP() << r.why;
   EXPECT_EQ(r.status, 0) << ::testing::PrintToString(r.problems);
-  EXPECT_EQ(r.header, R"({"text":"Contacts logged by veltanorisk","adif_ver":"3.1.0","programid":"veltanorisk"})");
+  EXPECT_EQ(r.header,
+            R"({"text":"Contacts logged by veltanorisk","adif_ver":"3.1.0","programid":"veltanorisk"})");
   EXPECT_EQ(r.records,
             (std::vector<std::string>{
-                R"({"call":"VK2/G4XYZ","qso_date":"19841214","time_on":"093015","mode":"RTTY","rst_sent":"599",)"
-                R"("rst_rcvd":"579","comment":"599 579 TNX, 73 <EOR>"})",
+                R"({"call":"VK2/G4XYZ","qso_date":"19841214","time_on":"093015","mode":"RTTY",)"
+                R"("rst_sent":"599","rst_rcvd":"579","comment":"599 579 TNX, 73 <EOR>"})",
                 R"({"call":"K1ABC","qso_date":"19841214","time_on":"093015","mode":"RTTY","freq":"7.0855",)"
                 R"("band":"40m","comment":")" + std::string(120, 'Z') + R"("})",
                 R"({"call":"W1AW","qso_date":"19841214","time_on":"093015","mode":"RTTY","freq":"7.0855",)"

@@ -18,7 +18,9 @@ bool Digits(std::string_view text, size_t at, size_t count, int& value) {
   return true;
 }
 
-bool Blanks(std::string_view line, size_t at, size_t count) { return line.substr(at, count) == std::string(count, ' '); }
+bool Blanks(std::string_view line, size_t at, size_t count) {
+  return line.substr(at, count) == std::string(count, ' ');
+}
 
 std::string Trimmed(std::string_view text) {
   size_t begin = 0, end = text.size();
@@ -39,18 +41,21 @@ bool BlanksAsFarAsItGoes(std::string_view line, size_t at, size_t count) {
 bool InColumns(std::string_view line, platform::ClockReading& r) {
   return line.size() >= 20 && Digits(line, 0, 2, r.month) && line[2] == '-' && Digits(line, 3, 2, r.day) &&
          line[5] == '-' && Digits(line, 6, 4, r.year) && Blanks(line, 10, 2) && Digits(line, 12, 2, r.hour) &&
-         line[14] == ':' && Digits(line, 15, 2, r.minute) && line[17] == ':' && Digits(line, 18, 2, r.second) &&
-         BlanksAsFarAsItGoes(line, 20, 2) && BlanksAsFarAsItGoes(line, 32, 2);
+         line[14] == ':' && Digits(line, 15, 2, r.minute) && line[17] == ':' &&
+         Digits(line, 18, 2, r.second) && BlanksAsFarAsItGoes(line, 20, 2) &&
+         BlanksAsFarAsItGoes(line, 32, 2);
 }
 
 // One record line into its ADIF record; false with the reason when the
 // line is not a record. A comment that ADIF cannot carry is left out and
 // said in `note`.
-bool Record(std::string_view line, int utcOffsetMinutes, std::string& out, std::string& why, std::string& note) {
+bool Record(std::string_view line, int utcOffsetMinutes, std::string& out, std::string& why,
+            std::string& note) {
   platform::ClockReading r;
   if (!InColumns(line, r)) {
-    why = "not a log record (date mm-dd-yyyy, two blanks, time hh:mm:ss, two blanks, the call in ten columns, "
-          "two blanks, comments)";
+    why =
+        "not a log record (date mm-dd-yyyy, two blanks, time hh:mm:ss, two blanks, the call in ten columns, "
+        "two blanks, comments)";
     return false;
   }
   if (r.month < 1 || r.month > 12 || r.day > platform::DaysInMonth(r.month, platform::IsLeapYear(r.year)) ||
@@ -74,7 +79,8 @@ bool Record(std::string_view line, int utcOffsetMinutes, std::string& out, std::
   }
   c.utc = MinutesLater(r, -utcOffsetMinutes);
   if (!AdifYear(c.utc.year)) {
-    why = "the date in UTC lies outside " + std::to_string(kFirstAdifYear) + " to " + std::to_string(kLastAdifYear);
+    why = "the date in UTC lies outside " + std::to_string(kFirstAdifYear) + " to " +
+          std::to_string(kLastAdifYear);
     return false;
   }
   c.comment = Trimmed(line.size() > 34 ? line.substr(34) : std::string_view());
@@ -103,7 +109,8 @@ std::string LogToAdif(std::string_view log, int utcOffsetMinutes, std::vector<st
     if (pos < log.size() && log[pos] == '\n' && (pos == end || log[pos - 1] == '\r')) ++pos;
     if (line.find_first_not_of(' ') == std::string_view::npos) continue;
     std::string why, note;
-    if (!Record(line, utcOffsetMinutes, out, why, note)) problems.push_back("line " + std::to_string(number) + ": " + why);
+    if (!Record(line, utcOffsetMinutes, out, why, note))
+      problems.push_back("line " + std::to_string(number) + ": " + why);
     if (!note.empty()) problems.push_back("line " + std::to_string(number) + ": " + note);
   }
   return out;

@@ -16,7 +16,8 @@ constexpr size_t kCallSignWidth = 10;
 bool AppendToLogBook(Terminal& t, const std::string& record) {
   t.FileOpenFailed = false;
   int handle = 0;
-  if (!Trapped(t, [&] { return t.io->FileOpen("LOG.RTY", platform::FileMode::Append, handle); })) return false;
+  if (!Trapped(t, [&] { return t.io->FileOpen("LOG.RTY", platform::FileMode::Append, handle); }))
+    return false;
   const bool written = Trapped(t, [&] { return t.io->FileWrite(handle, record); });
   return Trapped(t, [&] { return t.io->FileClose(handle); }) && written;
 }
@@ -37,12 +38,12 @@ void LogContact(Terminal& t) {
   const std::string& qsoCall = t.messages.QsoCall;
   if (!qsoCall.empty()) ShowMessage(t, "TAB TYPES THE QSO ID CALL " + qsoCall);
   ClearStatusRow(t);
-  const std::string callSign =
-      AskItem(t, "ENTER CALLSIGN OF STATION WORKED ", PromptPlace::StatusRow, {.offered = qsoCall, .longest = 0});
+  const std::string callSign = AskItem(t, "ENTER CALLSIGN OF STATION WORKED ", PromptPlace::StatusRow,
+                                       {.offered = qsoCall, .longest = 0});
   if (!qsoCall.empty() && t.screen.messageShown) EraseMessage(t);
   ClearStatusRow(t);
-  const std::string comments =
-      AskItem(t, "ENTER COMMENTS AND/OR OTHER DATA ", PromptPlace::StatusRow, {.offered = {}, .longest = kMaxLineLength});
+  const std::string comments = AskItem(t, "ENTER COMMENTS AND/OR OTHER DATA ", PromptPlace::StatusRow,
+                                       {.offered = {}, .longest = kMaxLineLength});
   // Date and time from one reading, so a contact at midnight never gets the
   // old date with the new time.
   const platform::ClockReading now = t.io->Now();

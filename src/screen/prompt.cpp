@@ -54,7 +54,8 @@ std::string InputLine(Terminal& t, const LineOptions& options) {
     g.Locate(startRow + at / g.width(), at % g.width() + 1);
   };
   auto redraw = [&] {
-    const size_t hidden = line.size() < static_cast<size_t>(cells) ? 0 : line.size() - static_cast<size_t>(cells - 1);
+    const size_t hidden =
+        line.size() < static_cast<size_t>(cells) ? 0 : line.size() - static_cast<size_t>(cells - 1);
     std::string shown = line.substr(hidden);
     shown.resize(static_cast<size_t>(cells), ' ');
     place(0);

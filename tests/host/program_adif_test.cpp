@@ -1,9 +1,8 @@
 // The ADIF the whole program writes, read back by a reader of other hands:
 // the live log beside LOG.RTY across a kill -9, and the --adif export.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -87,10 +86,12 @@ TEST(ProgramAdif, TheLiveLogKeepsWholeRecordsAcrossAKill) {
   const rtty::testing::AdifReading r = rtty::testing::ReadAdif(p.folder() + "/LOG.ADI");
   if (!r.available) GTEST_SKIP() << r.why;
   EXPECT_EQ(r.status, 0) << ::testing::PrintToString(r.problems);
-  EXPECT_EQ(r.header, R"({"text":"Contacts logged by veltanorisk","adif_ver":"3.1.0","programid":"veltanorisk"})");
+  EXPECT_EQ(r.header,
+            R"({"text":"Contacts logged by veltanorisk","adif_ver":"3.1.0","programid":"veltanorisk"})");
   ASSERT_EQ(r.records.size(), 3u);
   EXPECT_NE(r.records[0].find(R"("call":"K1ABC",)"), std::string::npos) << r.records[0];
-  EXPECT_NE(r.records[0].find(R"("rst_sent":"599","rst_rcvd":"579","comment":"599 579 TNX"})"), std::string::npos)
+  EXPECT_NE(r.records[0].find(R"("rst_sent":"599","rst_rcvd":"579","comment":"599 579 TNX"})"),
+            std::string::npos)
       << r.records[0];
   EXPECT_NE(r.records[1].find(R"("call":"DL/G4XYZ/P",)"), std::string::npos) << r.records[1];
   EXPECT_NE(r.records[1].find(R"("comment":"73, CU AGN"})"), std::string::npos) << r.records[1];
@@ -119,10 +120,10 @@ TEST(ProgramAdif, TheExportRefusesWhatAdifCannotHoldAndReadsBack) {
   Program p;  // only for its folder
   p.WriteFile("LOG.RTY",
               "12-14-1984  09:30:15  ABCDE       599 TNX\r\n"
-              "01-01-9999  00:00:00  K1ABC       \r\n"        // 2: a year ADIF has no room for
-              "01-01-0000  00:00:00  K1ABC       \r\n"        // 3: and before its first
-              "01-01-1900  00:00:00  K1ABC       \r\n"        // 4
-              "12-15-1984  10:00:02  DL/K1ABC/QRP 73\r\n"     // 5: the call runs into the comments
+              "01-01-9999  00:00:00  K1ABC       \r\n"     // 2: a year ADIF has no room for
+              "01-01-0000  00:00:00  K1ABC       \r\n"     // 3: and before its first
+              "01-01-1900  00:00:00  K1ABC       \r\n"     // 4
+              "12-15-1984  10:00:02  DL/K1ABC/QRP 73\r\n"  // 5: the call runs into the comments
               "12-31-1984  23:30:00  w1aw        TNX\r\n");
   Outcome r = Export(p.folder(), "--utc-offset -1");
   EXPECT_EQ(r.status, 1);
