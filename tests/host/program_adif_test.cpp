@@ -144,4 +144,16 @@ TEST(ProgramAdif, TheExportRefusesWhatAdifCannotHoldAndReadsBack) {
                           }));
 }
 
+// An export that does not reach its file is said and fails.
+TEST(ProgramAdif, AnExportThatCannotBeWrittenFails) {
+  Program p;  // only for its folder
+  p.WriteFile("LOG.RTY", "12-14-1984  09:30:15  ABCDE       599 TNX\r\n");
+  EXPECT_EQ(Export(p.folder(), "").status, 0);
+  const int full = std::system((std::string(VELTANORISK_BINARY) + " --adif " + p.folder() +
+                                "/LOG.RTY >/dev/full 2>" + p.folder() + "/err")
+                                   .c_str());
+  EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 1) << full;
+  EXPECT_EQ(p.ReadFile("err"), "veltanorisk: standard output: No space left on device\n");
+}
+
 }  // namespace
