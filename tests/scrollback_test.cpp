@@ -279,8 +279,11 @@ TEST_F(ScrollbackTest, AWindowDrawnOverWhileLookingBackIsNotOverwritten) {
   for (int i = 1; i <= 20; ++i) Receive("LINE " + std::to_string(i) + "\r\n");
   Key(platform::Key::Extended(kPageUp));
   ASSERT_EQ(Field(), "BACK");
-  // A restart blanks the window while the operator looks back.
+  // A restart blanks the window while the operator looks back, and gives
+  // the status row back without the look-back field.
   BlankWindow(f.t, f.t.layout.receiveTop, f.t.layout.receiveBottom, f.t.layout.receive.fill);
+  RestoreStatusRow(f.t);
+  EXPECT_EQ(Field(), f.t.screen.DateShown);
   Receive("NEW");
   EXPECT_EQ(f.RowTrimmed(f.t.layout.receiveBottom), "NEW");
   EXPECT_EQ(f.RowTrimmed(1), "");

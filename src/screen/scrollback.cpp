@@ -126,6 +126,7 @@ void ScrollbackLive(Terminal& t) {
 }
 
 void ScrollbackRedrawStatus(Terminal& t) {
+  CheckLookBack(t);
   if (t.scrollback.back > 0) DrawMarker(t);
 }
 
