@@ -58,6 +58,8 @@ std::string MarkedToRoff(std::string_view text) {
       out += literal || !IsAlnum(before) || std::isdigit(static_cast<unsigned char>(after)) ? "\\-" : "-";
     } else if (c == ' ' && before == '.' && !literal && i >= 2 && text[i - 2] != '.') {
       out += '\n';  // one sentence a line
+    } else if (c == ' ' && std::isdigit(static_cast<unsigned char>(before)) && text.substr(i + 1, 2) == "Hz") {
+      out += "\\ ";  // a number and its unit stay on one line
     } else {
       out += c;
     }

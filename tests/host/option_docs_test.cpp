@@ -41,6 +41,7 @@ TEST(OptionDocs, MarksBecomeFontsMinusSignsAndTableCells) {
       // One sentence a line; nothing opens a line as a request.
       {"One. .Two, 'three'. Four...", "One.\n\\&.Two, 'three'.\nFour...", "One. .Two, 'three'. Four..."},
       {"'x' \\ 80|40", "\\&'x' \\e 80|40", "'x' \\ 80\\|40"},
+      {"300 to 3000 Hz", "300 to 3000\\ Hz", "300 to 3000 Hz"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MarkedToRoff(c.marked), c.roff) << c.marked;
