@@ -12,7 +12,7 @@
 
 #include "commands/log_adif.h"
 #include "config/item_reader.h"
-#include "config/keyword_table.h"
+#include "core/keyword_table.h"
 #include "config/settings.h"
 #include "line/code_tables.h"
 
