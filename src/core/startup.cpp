@@ -11,7 +11,9 @@
 #include "core/parameter_file.h"
 #include "core/station_id.h"
 #include "core/terminal.h"
+#include "line/transmit_window.h"
 #include "screen/display.h"
+#include "screen/waiting.h"
 
 namespace rtty {
 
@@ -49,21 +51,6 @@ void Boundary(Terminal& t) {
 }
 
 }  // namespace
-
-void WaitALittle(Terminal& t) {
-  t.io->Present();
-  if (t.io->StopRequested()) throw ProgramEnd{-1, ""};
-  t.io->Idle();
-}
-
-void TimedWait(Terminal& t, int seconds) {
-  const int target = (ReadClockSeconds(t).field + seconds) % 60;
-  for (;;) {
-    if (!t.io->ReadKey().none()) return;
-    if (ReadClockSeconds(t).field == target) return;
-    WaitALittle(t);
-  }
-}
 
 namespace {
 
@@ -137,11 +124,12 @@ void OpenLine(Terminal& t) {
   SetModemLines(t, t.serial.receivePattern);
 }
 
-// F1 and F2 from here on; presses made before are not kept. One layer
-// switch selects the first layer, draws its labels and binds F3-F10.
+// F1 and F2 from here on. One layer switch selects the first layer, draws
+// its labels and binds F3-F10. Presses made before (at the title, during
+// the pause after the parameter file) stay queued and run, in order, at
+// the next step boundary: a key the operator pressed while start-up went
+// on is acted on, and whatever was typed for it then finds its prompt.
 void ArmKeys(Terminal& t) {
-  while (t.io->NextFunctionKey() != 0) {
-  }
   t.keys.armed = true;
   SwitchKeyLayer(t);
 }
