@@ -120,6 +120,11 @@ TEST(CommandLine, BadCommandLinesAreNamed) {
       {{"--ptt", "/dev/ttyUSB0:rts"}, "--ptt needs a sound line (--com1 or --com2 audio, audio:PCM or wav:FILE)"},
       {{"--com1", "sim", "--com2", "/dev/ttyS0", "--ptt", "rigctld"},
        "--ptt needs a sound line (--com1 or --com2 audio, audio:PCM or wav:FILE)"},
+      {{"--space", "4000"}, "--space takes a tone from 300 to 3000 Hz, not '4000'"},
+      {{"--mark", "1585", "--space", "1615"}, "--space must lie 50 to 1000 Hz from the mark tone"},
+      {{"--space", "1415", "--shift", "170"}, "--space and --shift both set the space tone: give one"},
+      {{"--squelch", "31"}, "--squelch takes a level from 0 (off) to 30, not '31'"},
+      {{"--squelch", "high"}, "--squelch takes a level from 0 (off) to 30, not 'high'"},
   };
   for (const Case& c : cases) {
     CommandLine o;
