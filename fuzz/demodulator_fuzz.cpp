@@ -72,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<float> piece;
   std::vector<modem::ReceivedByte> out;
   std::int64_t given = 0;
-  while (!in.Empty()) {
+  // Enough audio for several frames at the slowest common speed, and no
+  // more: the bound is per call, and more of the same only slows the run.
+  constexpr std::int64_t kMostSamples = 1 << 15;
+  while (!in.Empty() && given < kMostSamples) {
     const std::uint8_t op = in.Byte();
     piece.clear();
     switch (op) {

@@ -43,14 +43,13 @@ void Step(double hz, double sampleRate, float& re, float& im) {
   im = static_cast<float>(std::sin(angle));
 }
 
-// The filter over one tone's chunks: a Hann window two bits long. Its
-// sidelobes lie 31 dB down and fall 18 dB an octave (a bit-long sum's lie
-// 13 dB down and fall 6 dB an octave), so that a station 10 or 20 dB
-// stronger beside the wanted one, with a tone 80 Hz from one of ours,
-// leaks in some 20 dB below our tone instead of above it. The price: an
-// isolated bit reaches 82% of its level, a fraction of a decibel in
-// noise.
-// With the bit in the middle, it reaches perBit / 2 chunks either side.
+// The filter over one tone's chunks: a Hann window two bits long, the bit
+// in its middle and half a bit either side. Its sidelobes lie 31 dB down
+// and fall 18 dB an octave (a bit-long sum's lie 13 dB down and fall 6 dB
+// an octave), so that a station 10 or 20 dB stronger beside the wanted
+// one, with a tone 80 Hz from one of ours, leaks in some 20 dB below our
+// tone instead of above it. The price: an isolated bit reaches 82% of its
+// level, a fraction of a decibel in noise.
 std::vector<float> ChannelFilter(int perBit) {
   const int length = perBit + 2 * (perBit / 2);
   std::vector<float> taps(static_cast<std::size_t>(length));

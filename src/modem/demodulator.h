@@ -33,12 +33,14 @@
 // are not finite or beyond any real audio count as silence.
 //
 // Squelch. Each decoded frame is weighed by the tone search's blocks that
-// cover it and the frame after: the power at the two tones against the
-// noise floor around them. Below the squelch level the frame is dropped;
-// once open, the squelch holds for frames a few decibels weaker within a
-// moment of the last strong one, so that a fade does not close it in mid
-// word. Frames wait in a short queue until the blocks that weigh them are
-// in.
+// cover it and a little either side (a quarter of a second at least): the
+// power at the two tones against the noise floor around them. Below the
+// squelch level the frame is dropped. The frame that opens the squelch
+// must also hold a tone in its start bit, so that noise just before a
+// station keys up does not make its first character. Once open, the
+// squelch holds for frames a few decibels weaker within a moment of the
+// last strong one, so that a fade does not close it in mid word. Frames
+// wait in a short queue until the blocks that weigh them are in.
 //
 // The automatic frequency control (ToneSearch) moves both oscillators by
 // the offset of the tone pair it finds. Nothing here does I/O or allocates
