@@ -176,8 +176,10 @@ void SnrTable() {
 }
 
 void NeighbourTable() {
-  std::printf("\nA second station keying beside the wanted one, wanted signal at 0 dB SNR, %d characters\n\n", chars);
-  std::printf("| neighbour | +10 dB | +20 dB | +10 dB, hard keyed | +20 dB, hard keyed |\n|---|---:|---:|---:|---:|\n");
+  std::printf("\nA second station keying beside the wanted one, wanted signal at 0 dB SNR, %d characters\n\n",
+              chars);
+  std::printf("| neighbour | +10 dB | +20 dB | +10 dB, hard keyed | +20 dB, hard keyed |\n");
+  std::printf("|---|---:|---:|---:|---:|\n");
   std::uint64_t seed = 100;
   for (double hz : {250.0, -250.0, 400.0, -400.0}) {
     std::printf("| %+.0f Hz |", hz);
@@ -238,7 +240,8 @@ double NoiseRate(const std::function<float()>& source, double minutes) {
 }
 
 void NoiseTable(double minutes) {
-  std::printf("\nNoise alone, %.0f minutes each, squelch %d dB: characters delivered a minute\n\n", minutes, squelch);
+  std::printf("\nNoise alone, %.0f minutes each, squelch %d dB: characters delivered a minute\n\n", minutes,
+              squelch);
   std::printf("| noise | characters a minute |\n|---|---:|\n");
   struct Row {
     const char* name;

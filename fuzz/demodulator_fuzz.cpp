@@ -79,10 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t op = in.Byte();
     piece.clear();
     switch (op) {
-      case 0xF0: piece.push_back(std::numeric_limits<float>::quiet_NaN()); break;
-      case 0xF1: piece.push_back(std::numeric_limits<float>::infinity()); break;
-      case 0xF2: piece.push_back(-1e30f); break;
-      case 0xF3: demodulator.SetAfc(!demodulator.config().afc); continue;
+      case 0xF0:
+        piece.push_back(std::numeric_limits<float>::quiet_NaN());
+        break;
+      case 0xF1:
+        piece.push_back(std::numeric_limits<float>::infinity());
+        break;
+      case 0xF2:
+        piece.push_back(-1e30f);
+        break;
+      case 0xF3:
+        demodulator.SetAfc(!demodulator.config().afc);
+        continue;
       case 0xF4: {
         modem::Tones t = demodulator.config().tones;
         t.reversed = !t.reversed;
@@ -97,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         demodulator.SetTones(t);
         continue;
       }
-      case 0xF6: demodulator.SetSquelch(in.Byte() % 40); continue;
+      case 0xF6:
+        demodulator.SetSquelch(in.Byte() % 40);
+        continue;
       case 0xF7:
         keyed = true;
         modulator.SendByte(in.Byte(), config.framing);
@@ -130,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     }
   }
-  if (static_cast<double>(out.size()) > static_cast<double>(given) / (frameSamples * 0.96) + 2) __builtin_trap();
+  if (static_cast<double>(out.size()) > static_cast<double>(given) / (frameSamples * 0.96) + 2)
+    __builtin_trap();
   return 0;
 }

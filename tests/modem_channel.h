@@ -44,7 +44,8 @@ inline std::normal_distribution<float> WhiteNoise(double amplitude, double snrDb
 // level is comparable.
 class ColouredNoise {
  public:
-  ColouredNoise(float sigma, float pole, std::uint64_t seed) : noise_(0.0f, sigma), pole_(pole), random_(seed) {
+  ColouredNoise(float sigma, float pole, std::uint64_t seed)
+      : noise_(0.0f, sigma), pole_(pole), random_(seed) {
     // The gain of 1 / (1 - pole z^-1) at a quarter of the sample rate is
     // 1 / sqrt(1 + pole^2).
     gain_ = std::sqrt(1 + pole * pole);
@@ -68,7 +69,8 @@ class Neighbour {
  public:
   // keyingBits: how long its tone changes take, in bits (a transmitter's
   // keying filter).
-  Neighbour(const ModulatorConfig& wanted, double offsetHz, double levelDb, double keyingBits, std::uint64_t seed)
+  Neighbour(const ModulatorConfig& wanted, double offsetHz, double levelDb, double keyingBits,
+            std::uint64_t seed)
       : config_(Shifted(wanted, offsetHz, levelDb, keyingBits)), modulator_(config_), random_(seed) {}
 
   // Adds the neighbour's next samples to block.
@@ -156,7 +158,8 @@ class Watterson {
     history_[at_] = x;
     at_ = (at_ + 1) % history_.size();
     float quadrature = 0;
-    for (std::size_t k = 0; k < hilbert_.size(); ++k) quadrature += hilbert_[k] * history_[(at_ + k) % history_.size()];
+    for (std::size_t k = 0; k < hilbert_.size(); ++k)
+      quadrature += hilbert_[k] * history_[(at_ + k) % history_.size()];
     const float inPhase = history_[(at_ + kHalf) % history_.size()];
     analytic_.push_front({inPhase, quadrature});
     analytic_.pop_back();

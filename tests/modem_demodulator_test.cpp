@@ -1,16 +1,15 @@
-#include "modem/demodulator.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "modem/demodulator.h"
 #include "modem/modulator.h"
 #include "modem_channel.h"
 
@@ -91,14 +90,10 @@ TEST(ModemDemodulator, CleanTextToTheByte) {
     Tones tones;
   };
   const Row rows[] = {
-      {48000, 1000.0 / 22, {2125, 2295, false}},
-      {48000, 1000.0 / 22, {2125, 2295, true}},
-      {8000, 1000.0 / 22, {2125, 2295, false}},
-      {96000, 50, {2125, 2295, false}},
-      {44100, 56.9, {1275, 1475, false}},
-      {48000, 74.2, {2125, 2550, false}},
-      {11025, 75, {1275, 2125, true}},
-      {48000, 1000.0 / 22, {300, 470, false}},
+      {48000, 1000.0 / 22, {2125, 2295, false}}, {48000, 1000.0 / 22, {2125, 2295, true}},
+      {8000, 1000.0 / 22, {2125, 2295, false}},  {96000, 50, {2125, 2295, false}},
+      {44100, 56.9, {1275, 1475, false}},        {48000, 74.2, {2125, 2550, false}},
+      {11025, 75, {1275, 2125, true}},           {48000, 1000.0 / 22, {300, 470, false}},
       {22050, 50, {3000, 3170, false}},
   };
   for (const Row& row : rows) {
@@ -108,8 +103,9 @@ TEST(ModemDemodulator, CleanTextToTheByte) {
       for (int c = 0; c < 32; ++c) codes.push_back(static_cast<std::uint8_t>(c));
     }
     std::vector<ReceivedByte> got = line.Run(codes);
-    EXPECT_EQ(Bytes(got, false), codes) << row.rate << " Hz, " << row.baud << " baud, mark " << row.tones.markHz
-                                         << " space " << row.tones.spaceHz << (row.tones.reversed ? " reversed" : "");
+    EXPECT_EQ(Bytes(got, false), codes)
+        << row.rate << " Hz, " << row.baud << " baud, mark " << row.tones.markHz << " space "
+        << row.tones.spaceHz << (row.tones.reversed ? " reversed" : "");
     for (const ReceivedByte& r : got) EXPECT_FALSE(r.framingError || r.parityError);
   }
 }

@@ -93,7 +93,8 @@ Demodulator::Demodulator(const DemodulatorConfig& config)
   // Room for a hunt: a frame's worth of bits before the first candidate,
   // a window of one frame, the frame after the last candidate and its
   // cells, at the slowest sender; and the filter's length.
-  double span = (2 * cells_ + 2) * perBit_ + config_.framing.HalfBits() * perBit_ + static_cast<double>(taps_.size());
+  double span =
+      (2 * cells_ + 2) * perBit_ + config_.framing.HalfBits() * perBit_ + static_cast<double>(taps_.size());
   std::size_t ring = std::bit_ceil(static_cast<std::size_t>(span * (1 + kSpeedTolerance)) + 1);
   mask_ = ring - 1;
   markChunks_.assign(ring, {});
@@ -177,7 +178,8 @@ void Demodulator::BlockDone() {
   if (ratio >= threshold) {
     viewOpen_ = true;
     viewStrong_ = end;
-  } else if (!(viewOpen_ && ratio >= threshold / kHoldRatio && end - viewStrong_ <= kHangSeconds * config_.sampleRate)) {
+  } else if (!(viewOpen_ && ratio >= threshold / kHoldRatio &&
+               end - viewStrong_ <= kHangSeconds * config_.sampleRate)) {
     viewOpen_ = false;
   }
   if (out_) Release(*out_);
@@ -274,7 +276,8 @@ bool Demodulator::Hunt() {
       ++huntFrom_;
       continue;
     }
-    if (CellEnd(static_cast<double>(edge + window) + frame, cells_ - 1) + 2 >= static_cast<double>(softEnd_)) {
+    if (CellEnd(static_cast<double>(edge + window) + frame, cells_ - 1) + 2 >=
+        static_cast<double>(softEnd_)) {
       return false;
     }
     // After a frame's worth of mark the first start edge is the start (no

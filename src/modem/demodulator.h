@@ -74,8 +74,8 @@ struct DemodulatorConfig {
   double baud = 1000.0 / 22.0;  // kLeastBaud..sampleRate / kLeastSamplesPerBit
   Tones tones;
   Framing framing;
-  double afcRangeHz = 100;  // how far the tone search looks; 0 looks nowhere
-  bool afc = true;          // the oscillators follow what the search finds
+  double afcRangeHz = 100;            // how far the tone search looks; 0 looks nowhere
+  bool afc = true;                    // the oscillators follow what the search finds
   int squelchDb = kDefaultSquelchDb;  // 0: every frame is delivered
 };
 
@@ -154,11 +154,11 @@ class Demodulator {
   int perBit_;       // chunks to the bit
   double chunkLen_;  // samples to the chunk
   int cells_;
-  int delay_;        // chunks the filter's middle lies behind its newest chunk, beyond a bit's
-  double frame_;     // chunks to the nominal frame
-  double minGap_;    // least chunks between two frames' start edges
+  int delay_;      // chunks the filter's middle lies behind its newest chunk, beyond a bit's
+  double frame_;   // chunks to the nominal frame
+  double minGap_;  // least chunks between two frames' start edges
   std::vector<float> taps_;
-  double slope_;     // soft value per chunk across a change of level
+  double slope_;  // soft value per chunk across a change of level
   std::size_t mask_;
   std::vector<std::complex<float>> markChunks_;
   std::vector<std::complex<float>> spaceChunks_;
@@ -175,20 +175,20 @@ class Demodulator {
   float markLevel_ = 0, spaceLevel_ = 0;
   float rise_, fall_;
 
-  std::int64_t n_ = 0;         // samples taken
-  std::int64_t chunk_ = 0;     // chunks completed
-  std::int64_t softEnd_ = 0;   // soft values there are (chunks)
-  double chunkEnd_;            // sample count that completes the current chunk
+  std::int64_t n_ = 0;        // samples taken
+  std::int64_t chunk_ = 0;    // chunks completed
+  std::int64_t softEnd_ = 0;  // soft values there are (chunks)
+  double chunkEnd_;           // sample count that completes the current chunk
 
-  std::int64_t huntFrom_;     // earliest start edge (a chunk number) not yet ruled out
-  bool locked_ = false;       // following the character clock
-  double nextEdge_ = 0;       // where the clock puts the next start edge
+  std::int64_t huntFrom_;  // earliest start edge (a chunk number) not yet ruled out
+  bool locked_ = false;    // following the character clock
+  double nextEdge_ = 0;    // where the clock puts the next start edge
   double ratio_ = 1;
-  double floorEdge_ = -1e18;  // no start edge before this: a frame after the last one taken
+  double floorEdge_ = -1e18;     // no start edge before this: a frame after the last one taken
   std::optional<Held> pending_;  // a hunted frame with a framing error
 
   ToneSearch search_;
-  double offset_ = 0;  // the oscillators' offset from the set tones
+  double offset_ = 0;                         // the oscillators' offset from the set tones
   std::vector<ReceivedByte>* out_ = nullptr;  // during Process
 
   // Squelch: the blocks' levels, frames waiting for theirs, and the state.

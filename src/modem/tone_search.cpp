@@ -108,8 +108,8 @@ void ToneSearch::Analyse() {
   // the two stands when they differ much (a neighbour beside the pair).
   const double below = Median(raw_, low - kFloorMarginHz, low - kFloorGapHz);
   const double above = Median(raw_, high + kFloorGapHz, high + kFloorMarginHz);
-  const double floor = std::max(below, above) > 4 * std::min(below, above) ? std::min(below, above)
-                                                                           : std::sqrt(below * above);
+  const double floor =
+      std::max(below, above) > 4 * std::min(below, above) ? std::min(below, above) : std::sqrt(below * above);
   floor_ = Median(slow_, tones_.Low() - range_ - 60, tones_.High() + range_ + 60);
   // Not below half the floor of seconds past: a stretch of silence in the
   // audio does not make a tone in the blocks around it stand out more.

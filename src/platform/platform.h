@@ -58,10 +58,10 @@ struct Key {
 // the tones, the offset of the signal found, the squelch and the settings
 // (while sending, that it is sending).
 struct TuningAid {
-  std::string readout;  // "M+S +60HZ 14DB SQ6 OPEN AFC ON"; empty: the line has no aid
+  std::string readout;                 // "M+S +60HZ 14DB SQ6 OPEN AFC ON"; empty: the line has no aid
   std::vector<std::uint8_t> spectrum;  // the passband, lowest tones first: 0 (noise) to 5 (strong)
-  int markCell = -1;   // where the set mark tone falls in it
-  int spaceCell = -1;  // and the space tone
+  int markCell = -1;                   // where the set mark tone falls in it
+  int spaceCell = -1;                  // and the space tone
   bool operator==(const TuningAid&) const = default;
 };
 

@@ -83,7 +83,9 @@ constexpr OptionRow kOptions[] = {
      "The mark tone of a sound line, 300 to 3000 Hz (2125)."},
 
     {"--space", "HZ", 1, "space tone of a sound line, 300 to 3000 Hz",
-     [](CommandLine& o, Values v, std::string& error) { return Tone("--space", v[0], o.port.spaceHz, error); },
+     [](CommandLine& o, Values v, std::string& error) {
+       return Tone("--space", v[0], o.port.spaceHz, error);
+     },
      "The space tone of a sound line, 300 to 3000 Hz and 50 to 1000 Hz from the mark tone, above or below "
      "it (mark + shift when not given: 2295 with the default tones). "
      "A station on mark 1585 Hz and space 1415 Hz is `--mark 1585 --space 1415`."},

@@ -43,9 +43,9 @@ void DrawTuningAid(Terminal& t) {
     row.replace(row.size() - readout.size(), readout.size(), readout);
   }
   // What is drawn, tone cells included: the same is not drawn again.
-  const std::string drawn = aid.readout.empty()
-                                ? std::string()
-                                : row + static_cast<char>(aid.markCell + 1) + static_cast<char>(aid.spaceCell + 1);
+  const std::string drawn =
+      aid.readout.empty() ? std::string()
+                          : row + static_cast<char>(aid.markCell + 1) + static_cast<char>(aid.spaceCell + 1);
   if (drawn == t.screen.tuningShown && !drawn.empty()) return;
   SaveCursor(t);
   Locate(t, l.messageRow, 1);

@@ -5,11 +5,7 @@
 // card paces itself to real time, the line drains and the PTT drops only
 // once the last stop bit has played, and a card that is missing is a
 // notice, looked for again until it comes.
-#include "platform/host/lines/sound/card_line.h"
-#include "platform/host/lines/sound/recording_line.h"
-
 #include <alsa/asoundlib.h>
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sndfile.h>
@@ -17,16 +13,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/audio_decode.h"
 #include "modem/modulator.h"
+#include "platform/host/lines/sound/card_line.h"
+#include "platform/host/lines/sound/recording_line.h"
 #include "platform/host/monotonic.h"
 #include "program/command_line.h"
 
@@ -445,8 +443,9 @@ TEST(AudioPort, TonesAreWhatTheCommandLineSaysOnTransmitAndReceive) {
     ASSERT_GT(sent.size(), 0.24 * rate);
     // The lead (150 ms of mark) and the middle of the nine space bits after it.
     EXPECT_NEAR(Strongest(sent, 0, static_cast<std::size_t>(0.1 * rate), rate), row.mark, 3);
-    EXPECT_NEAR(Strongest(sent, static_cast<std::size_t>(0.17 * rate), static_cast<std::size_t>(0.05 * rate), rate),
-                row.space, 3);
+    EXPECT_NEAR(
+        Strongest(sent, static_cast<std::size_t>(0.17 * rate), static_cast<std::size_t>(0.05 * rate), rate),
+        row.space, 3);
 
     // Receive: a station keyed on exactly that pair.
     const std::string heard = TempPath("tones_in.wav");
@@ -457,7 +456,13 @@ TEST(AudioPort, TonesAreWhatTheCommandLineSaysOnTransmitAndReceive) {
     auto& recording = *static_cast<RecordingLine*>(in.get());
     ASSERT_EQ(in->Open(":110,N,8,1,CS0,DS0"), kOk);
     std::string got;
-    RunUntil(recording, [&] { got += ReadAll(recording); return recording.RecordingDone(); }, 5);
+    RunUntil(
+        recording,
+        [&] {
+          got += ReadAll(recording);
+          return recording.RecordingDone();
+        },
+        5);
     EXPECT_EQ(got + ReadAll(recording), "RYRY");
   }
 }
@@ -473,7 +478,8 @@ TEST(AudioPort, TuningKeysMoveTheTonesOntoTheSignalAndSetTheLine) {
   ASSERT_TRUE(port) << error;
   ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
   const std::int64_t settled = MonotonicUs() + 1500000;
-  RunUntil(*port, [&] { return MonotonicUs() >= settled; }, 2);
+  RunUntil(
+      *port, [&] { return MonotonicUs() >= settled; }, 2);
   // The offset shown, to the hertz the tone search finds it.
   auto offset = [&] {
     const std::string r = port->TuningIndicator().readout;

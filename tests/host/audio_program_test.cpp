@@ -4,11 +4,10 @@
 // tones that decode back to the same text, from a file or a sound card; a
 // sound card not there is a notice, and is taken up once it comes.
 #include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
@@ -121,7 +120,7 @@ TEST(AudioProgram, NoiseThenASignalFilesOnlyTheSignalsText) {
   ASSERT_TRUE(rtty::testing::OpenReceiveFile(p, "RX.TXT", false)) << p.output();
   ASSERT_TRUE(ShownWhole(p, "DE LA1TEST K")) << p.output();
   ASSERT_TRUE(p.RunningAfter(1500));  // and the noise after it
-  p.Send("\x1bOR");  // F3 closes the file
+  p.Send("\x1bOR");                   // F3 closes the file
   ASSERT_TRUE(p.RunningAfter(300));
   Quit(p);
   EXPECT_EQ(p.ReadFile("RX.TXT"), "CQ CQ DE LA1TEST K\r\n");

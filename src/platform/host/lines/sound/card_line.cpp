@@ -8,8 +8,8 @@
 
 namespace platform::host {
 
-std::unique_ptr<CardLine> CardLine::Make(const std::string& pcm, std::uint16_t base, const AudioOptions& options,
-                                         std::string& error) {
+std::unique_ptr<CardLine> CardLine::Make(const std::string& pcm, std::uint16_t base,
+                                         const AudioOptions& options, std::string& error) {
   auto line = std::make_unique<CardLine>(base, pcm, options);
   if (!options.txAudio.empty() && !line->txFile_.Open(options.txAudio, kTxRate, error)) return nullptr;
   line->TryCard(MonotonicUs());
@@ -118,8 +118,8 @@ void CardLine::Transmit(std::int64_t nowUs) {
 void CardLine::FileCardAudio(std::int64_t nowUs, bool dropRest) {
   if (!txFile_.IsOpen() || txUnfiled_.empty()) return;
   const std::int64_t filed = card_->Written() - static_cast<std::int64_t>(txUnfiled_.size());
-  const auto n = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(card_->Played(nowUs) - filed, 0, static_cast<std::int64_t>(txUnfiled_.size())));
+  const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(
+      card_->Played(nowUs) - filed, 0, static_cast<std::int64_t>(txUnfiled_.size())));
   WriteTxFile(std::span<const float>(txUnfiled_).first(n));
   txUnfiled_.erase(txUnfiled_.begin(), txUnfiled_.begin() + static_cast<std::ptrdiff_t>(n));
   if (dropRest) txUnfiled_.clear();

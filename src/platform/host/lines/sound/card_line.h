@@ -31,8 +31,8 @@ class CardLine final : public SoundLine {
   // The sound card of the ALSA PCM pcm ("default", "plughw:1,0"). A card
   // that cannot be had now is a notice and is looked for again later; null
   // with a reason in error only when the transmit audio file cannot be made.
-  static std::unique_ptr<CardLine> Make(const std::string& pcm, std::uint16_t base, const AudioOptions& options,
-                                        std::string& error);
+  static std::unique_ptr<CardLine> Make(const std::string& pcm, std::uint16_t base,
+                                        const AudioOptions& options, std::string& error);
 
   CardLine(std::uint16_t base, const std::string& pcm, const AudioOptions& options);
   ~CardLine() override;

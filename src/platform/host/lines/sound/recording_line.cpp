@@ -24,7 +24,7 @@ std::unique_ptr<RecordingLine> RecordingLine::Make(const std::string& path, std:
   if (!reader->Open(path, error)) return nullptr;
   if (reader->sampleRate() < 8000 || reader->sampleRate() > 96000) {
     error = path + ": sample rate " + std::to_string(static_cast<long>(reader->sampleRate())) +
-        " Hz, the modem takes 8000 to 96000 Hz";
+            " Hz, the modem takes 8000 to 96000 Hz";
     return nullptr;
   }
   auto line = std::make_unique<RecordingLine>(base, std::move(reader), options);

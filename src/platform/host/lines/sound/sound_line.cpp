@@ -195,8 +195,10 @@ std::int64_t SoundLine::Modulate(std::span<float> out) {
     std::size_t n = out.size() - at;
     // While a frame is on its way, small steps find where its last stop
     // bit ends; while one waits for the lead, up to where the lead ends.
-    if (busy) n = std::min(n, kStepSamples);
-    else if (!held_.empty()) n = std::min(n, static_cast<std::size_t>(lead - burstMade_));
+    if (busy)
+      n = std::min(n, kStepSamples);
+    else if (!held_.empty())
+      n = std::min(n, static_cast<std::size_t>(lead - burstMade_));
     mod_->Generate(out.subspan(at, n));
     at += n;
     burstMade_ += static_cast<std::int64_t>(n);
@@ -272,14 +274,23 @@ TuningAid SoundLine::TuningIndicator() {
   } else {
     const modem::ReceiverView v = demod_->view();
     switch (v.tuning.state) {
-      case modem::TuneState::Mark: readout = "MARK"; break;
-      case modem::TuneState::Space: readout = "SPACE"; break;
-      case modem::TuneState::Both: readout = "M+S"; break;
-      case modem::TuneState::None: readout = "----"; break;
+      case modem::TuneState::Mark:
+        readout = "MARK";
+        break;
+      case modem::TuneState::Space:
+        readout = "SPACE";
+        break;
+      case modem::TuneState::Both:
+        readout = "M+S";
+        break;
+      case modem::TuneState::None:
+        readout = "----";
+        break;
     }
     readout += ' ' + Signed(std::lround(v.tuning.offsetHz));
     readout += ' ' + std::to_string(std::lround(v.snrDb)) + "DB";
-    readout += squelch_ == 0 ? " SQ OFF" : " SQ" + std::to_string(squelch_) + (v.squelchOpen ? " OPEN" : " SHUT");
+    readout +=
+        squelch_ == 0 ? " SQ OFF" : " SQ" + std::to_string(squelch_) + (v.squelchOpen ? " OPEN" : " SHUT");
   }
   readout += afc_ ? " AFC ON" : " AFC OFF";
   if (tones_.reversed) readout += " REV";
@@ -287,7 +298,9 @@ TuningAid SoundLine::TuningIndicator() {
 
   const auto [low, high] = Passband();
   const double cellHz = (high - low) / kSpectrumCells;
-  auto cell = [&](double hz) { return std::clamp(static_cast<int>((hz - low) / cellHz), 0, kSpectrumCells - 1); };
+  auto cell = [&](double hz) {
+    return std::clamp(static_cast<int>((hz - low) / cellHz), 0, kSpectrumCells - 1);
+  };
   aid.markCell = cell(tones_.Mark());
   aid.spaceCell = cell(tones_.Space());
   aid.spectrum.assign(kSpectrumCells, 0);

@@ -49,13 +49,13 @@ struct AudioOptions {
 };
 
 // The keys that tune a sound line (PC scan codes of extended keys).
-inline constexpr std::uint8_t kKeyTonesDown = 75;     // Left
-inline constexpr std::uint8_t kKeyTonesUp = 77;       // Right
-inline constexpr std::uint8_t kKeySquelchUp = 72;     // Up
-inline constexpr std::uint8_t kKeySquelchDown = 80;   // Down
-inline constexpr std::uint8_t kKeyCentre = 33;        // Alt+F: onto the signal found
-inline constexpr std::uint8_t kKeyAfc = 22;           // Alt+U: AFC on or off
-inline constexpr std::uint8_t kKeyReverse = 47;       // Alt+V: reverse
+inline constexpr std::uint8_t kKeyTonesDown = 75;    // Left
+inline constexpr std::uint8_t kKeyTonesUp = 77;      // Right
+inline constexpr std::uint8_t kKeySquelchUp = 72;    // Up
+inline constexpr std::uint8_t kKeySquelchDown = 80;  // Down
+inline constexpr std::uint8_t kKeyCentre = 33;       // Alt+F: onto the signal found
+inline constexpr std::uint8_t kKeyAfc = 22;          // Alt+U: AFC on or off
+inline constexpr std::uint8_t kKeyReverse = 47;      // Alt+V: reverse
 
 class SoundLine : public UartPort {
  public:
