@@ -22,6 +22,8 @@ constexpr std::int64_t kLeadUs = 150000;
 // The spectrum row: this many cells, each at least this wide.
 constexpr int kSpectrumCells = 40;
 constexpr double kLeastCellHz = 30;
+// The energy at the tones, by modem::TuneState (None, Mark, Space, Both).
+constexpr const char* kEnergy[] = {"----", "MARK", "SPACE", "M+S"};
 // Levels of the spectrum cells: decibels above the noise floor for 1..5.
 constexpr float kSpectrumSteps[] = {3, 6, 10, 15, 20};
 
@@ -273,20 +275,7 @@ TuningAid SoundLine::TuningIndicator() {
     readout = "----";
   } else {
     const modem::ReceiverView v = demod_->view();
-    switch (v.tuning.state) {
-      case modem::TuneState::Mark:
-        readout = "MARK";
-        break;
-      case modem::TuneState::Space:
-        readout = "SPACE";
-        break;
-      case modem::TuneState::Both:
-        readout = "M+S";
-        break;
-      case modem::TuneState::None:
-        readout = "----";
-        break;
-    }
+    readout = kEnergy[static_cast<int>(v.tuning.state)];
     readout += ' ' + Signed(std::lround(v.tuning.offsetHz));
     readout += ' ' + std::to_string(std::lround(v.snrDb)) + "DB";
     readout +=
