@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,10 +41,7 @@ class Program {
     if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
   }
   ~Program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    Kill();
     if (master_ >= 0) close(master_);
     std::error_code ec;
     if (!folder_.empty()) fs::remove_all(folder_, ec);
@@ -65,9 +63,18 @@ class Program {
     struct winsize ws {};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
+    Kill();  // a program started before goes first
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    output_.clear();
+    const pid_t parent = getpid();
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
+      // Should the test die first (a crash, a time-out's SIGKILL), the
+      // program goes with it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(122);
       if (chdir(folder_.c_str()) != 0) _exit(120);
       setenv("TERM", term_.c_str(), 1);
       setenv("LANG", "C.UTF-8", 1);
@@ -119,6 +126,15 @@ class Program {
       if (Clock::now() > end) return -1;
       ReadSome(20);
     }
+  }
+
+  // The program ended at once (SIGKILL) and reaped; nothing if not running.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
   }
 
   pid_t pid() const { return pid_; }

@@ -273,7 +273,11 @@ void HostPlatform::ReadKeyboard() {
 Key HostPlatform::ReadKey() {
   // A busy loop goes through here once a pass: now and then it takes a
   // look at the keyboard, the lines and the screen without waiting.
-  if (!decoder_.HasKey() && MonotonicUs() - lastTickUs_ >= kBusyTickUs) Wait(false);
+  if (!decoder_.HasKey() && MonotonicUs() - lastTickUs_ >= kBusyTickUs) {
+    Wait(false);
+    // A function key that came first runs first, at the next step boundary.
+    if (decoder_.HasFunctionKey()) return {};
+  }
   return decoder_.TakeKey();
 }
 
