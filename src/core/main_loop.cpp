@@ -161,7 +161,7 @@ void ExtendedKey(Terminal& t, int scanCode) {
 
 bool RunPass(Terminal& t) {
   if (t.io->StopRequested()) throw ProgramEnd{-1, ""};
-  if (t.io->CommLineDropped()) LineDropped(t);
+  WatchSendHold(t);
   bool busy = false;
   bool acted = false;  // the operator or the sender did something
   auto boundary = [&] {

@@ -68,7 +68,6 @@ TEST(RemotePort, NothingListeningOrNoSuchHostIsAStartUpError) {
 struct Terminal {
   std::unique_ptr<RemotePort> port;
   std::vector<std::string> notices;
-  bool dropped = false;
 
   explicit Terminal(const std::string& address) {
     std::string error;
@@ -96,7 +95,6 @@ struct Terminal {
     poll(fds.data(), fds.size(), timeout);
     port->Service(fds.data(), fds.size());
     for (std::string n; !(n = port->TakeNotice()).empty();) notices.push_back(n);
-    dropped = port->TakeLineDropped() || dropped;
   }
   template <typename Done>
   bool WakeUntil(Done done) {
@@ -171,7 +169,7 @@ TEST_F(RemotePortRfc2217, UnsentTextStaysQueuedAndUnkeyWaitsForTheLine) {
   ASSERT_TRUE(t.WakeUntil([&] { return t.TransmitterIdle(); }));
 }
 
-TEST_F(RemotePortRfc2217, DroppedConnectionIsSaidUnkeysAndComesBack) {
+TEST_F(RemotePortRfc2217, ADroppedConnectionHoldsSendingAndGoesOnWhereItStopped) {
   Terminal t(server.Address());
   ASSERT_NE(t.port, nullptr);
   t.Program(0x03, 12);
@@ -181,17 +179,24 @@ TEST_F(RemotePortRfc2217, DroppedConnectionIsSaidUnkeysAndComesBack) {
 
   server.Stop();
   ASSERT_TRUE(t.WakeUntil([&] { return t.Noticed("COM1: CONNECTION LOST"); }));
-  EXPECT_TRUE(t.dropped);
-  EXPECT_EQ(t.port->PortIn(kCom1 + 4) & 0x03, 0) << "the transmitter counts as unkeyed";
-  // Writing meanwhile neither waits nor fails.
-  t.Send("lost");
-  EXPECT_FALSE(t.port->Connected());
+  EXPECT_EQ(t.port->Hold(), platform::SendHold::kLineDown);
+  EXPECT_EQ(t.port->PortIn(kCom1 + 5) & 0x20, 0) << "the holding register reads full";
+  EXPECT_EQ(t.port->PortIn(kCom1 + 4) & 0x03, 0x03) << "the keying stays as the terminal wants it";
+  // Bytes written meanwhile (a raw control key does not look) wait, and
+  // no time-out ends the wait, however long.
+  ASSERT_EQ(t.port->Write('B'), platform::kOk);
+  ASSERT_EQ(t.port->Write('C'), platform::kOk);
+  const auto later = Clock::now() + std::chrono::microseconds(UartPort::kBlockedUs + 300000);
+  while (Clock::now() < later) t.Wake();
+  ASSERT_EQ(t.port->Write('D'), platform::kOk);
+  EXPECT_EQ(t.port->Queued(), 3u);
 
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(t.WakeUntil([&] { return t.Noticed("COM1: CONNECTION BACK"); }));
   EXPECT_EQ(std::count(t.notices.begin(), t.notices.end(), "COM1: CONNECTION LOST"), 1);
-  t.Send("B\xFF");
-  EXPECT_EQ(server.Receive(2, [&] { t.Wake(1); }), "B\xFF");
+  EXPECT_EQ(server.Receive(3, [&] { t.Wake(1); }), "BCD");
+  t.Send("E\xFF");
+  EXPECT_EQ(server.Receive(2, [&] { t.Wake(1); }), "E\xFF");
   ASSERT_TRUE(t.WakeUntil([&] { return server.Settings().outputSpeed == 9600; }));
 }
 

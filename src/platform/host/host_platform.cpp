@@ -401,9 +401,9 @@ std::string HostPlatform::TuningIndicator() {
   return p ? p->TuningIndicator() : std::string();
 }
 
-bool HostPlatform::CommLineDropped() {
+SendHold HostPlatform::CommSendHold() {
   SerialPort* p = OpenPort();
-  return p && p->TakeLineDropped();
+  return p ? p->Hold() : SendHold::kNone;
 }
 
 // --- Machine tables and the serial channel ---------------------------------------

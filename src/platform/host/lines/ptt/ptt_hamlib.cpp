@@ -206,6 +206,11 @@ bool HamlibPtt::On() const {
   return box_->want || box_->applied != 0;
 }
 
+bool HamlibPtt::Pending() const {
+  std::lock_guard lock(box_->m);
+  return box_->want && box_->applied != 1;
+}
+
 std::string HamlibPtt::TakeNotice() {
   std::lock_guard lock(box_->m);
   return TakeFirst(box_->notices);

@@ -39,6 +39,7 @@ class HamlibPtt final : public Ptt {
 
   void Set(bool on) override;
   bool On() const override;
+  bool Pending() const override;
   std::string TakeNotice() override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   void Service(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;

@@ -48,6 +48,7 @@ class RigctldPtt final : public Ptt {
 
   void Set(bool on) override;
   bool On() const override { return want_ || far_ != 0 || asked_ == 1; }
+  bool Pending() const override { return want_ && far_ != 1; }
   std::string TakeNotice() override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   void Service(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;

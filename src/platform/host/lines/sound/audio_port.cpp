@@ -265,6 +265,7 @@ void AudioPort::TryCard(std::int64_t nowUs) {
   // Receive starts afresh on the new audio.
   demod_.reset();
   ApplyLine();
+  ApplyModem();  // keyed again if the terminal is
 }
 
 void AudioPort::CardLost(std::int64_t nowUs) {

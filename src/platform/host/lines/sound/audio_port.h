@@ -19,9 +19,10 @@
 // line drained and the PTT released. Unkeyed and drained, playback stops.
 //
 // A sound card missing, busy or gone is a notice, not an error: the port
-// drops the keying (PTT released, the terminal told the line dropped),
-// sends nothing, tries the card again about once a second, and says so
-// when it is back.
+// drops the keying (PTT released), holds sending, tries the card again
+// about once a second, and says so when it is back, keyed again if the
+// terminal is. Sending is held too while the PTT has not confirmed it is
+// keyed.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +86,8 @@ class AudioPort final : public UartPort {
   void ApplyModem() override;
   void PutOnLine(std::uint8_t byte, std::int64_t nowUs) override;
   bool LineDrained(std::int64_t nowUs) override;
+  bool LineUp() override { return pcm_.empty() || card_ != nullptr; }
+  bool PttPending() override { return options_.ptt && options_.ptt->Pending(); }
   void AddLineFds(std::vector<pollfd>& fds) override;
   void ServiceLine(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;
   std::int64_t LineDeadlineUs(std::int64_t nowUs) override;
