@@ -13,6 +13,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +26,8 @@
 #include <vector>
 
 #include "host/ptt_rigctld.h"
+#include "host/tcp_peer.h"
+#include "platform/host/lines/ptt/rigctld_answers.h"
 #include "platform/host/lines/ptt/ptt_hamlib.h"
 #include "platform/host/lines/ptt/ptt_rigctld.h"
 #include "platform/host/lines/ptt/ptt_serial.h"
@@ -350,6 +354,87 @@ TEST_F(RigctldPttTest, ALostConnectionIsSaidAndTheReleaseStillArrives) {
   ASSERT_TRUE(rig.Start());
   ASSERT_EQ(rig.Ask("T 1\n"), "RPRT 0\n");
   ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+}
+
+TEST_F(RigctldPttTest, ARigctldThatComesBackWhileKeyedIsKeyedAgainAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt));
+  ptt->Set(true);
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1 && !ptt->Pending(); }));
+  // Restarted with nothing changing on this side: its rig starts unkeyed.
+  rig.Stop();
+  ASSERT_TRUE(loop->Until(20, [&] { return ptt->Pending(); })) << "a keying in doubt holds the sending";
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1 && !ptt->Pending(); })) << "not keyed again";
+  EXPECT_EQ(loop->notices.front(), "PTT: CONNECTION TO RIGCTLD AT 127.0.0.1:" + rig.port() + " LOST");
+  // Released, it stays released through the next restart.
+  ptt->Set(false);
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+  rig.Stop();
+  loop->For(0.5);
+  EXPECT_FALSE(ptt->On());
+  EXPECT_FALSE(ptt->Pending());
+}
+
+TEST(RigctldAnswers, LinesSplitAnywhereAndBoundedInLength) {
+  const std::string stream = "RPRT 0\nRPRT -9\r\n1\n";
+  for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+    RigctldAnswers in;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(in.Feed(std::string_view(stream).substr(0, cut), lines));
+    ASSERT_TRUE(in.Feed(std::string_view(stream).substr(cut), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"RPRT 0", "RPRT -9", "1"})) << cut;
+    EXPECT_EQ(in.Held(), 0u);
+  }
+  RigctldAnswers in;
+  std::vector<std::string> lines;
+  EXPECT_TRUE(in.Feed(std::string(RigctldAnswers::kMaxLine, 'x'), lines));
+  EXPECT_FALSE(in.Feed("y", lines)) << "a line longer than any answer";
+  EXPECT_LE(in.Held(), RigctldAnswers::kMaxLine);
+  EXPECT_TRUE(lines.empty());
+  long code = 1;
+  EXPECT_TRUE(RigctldAnswers::Report("RPRT 0", code));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(RigctldAnswers::Report("RPRT -11 ", code));
+  EXPECT_EQ(code, -11);
+  for (const char* no : {"RPRT", "RPRT x", "RPRT 0x", "rprt 0", "1"}) EXPECT_FALSE(RigctldAnswers::Report(no, code)) << no;
+}
+
+// A far end that answers with lines without end, as fast as it can, on
+// every connection it takes: the PTT drops it as nonsense, and the loop
+// turns all the while.
+TEST(RigctldPtt, AFarEndThatTalksWithoutEndIsDroppedAndNeverHoldsTheLoop) {
+  rtty::testing::TcpPeer peer;
+  std::atomic<bool> stop{false}, flooding{true};
+  std::thread flood([&] {
+    const std::string lines(64 * 1024, '\n');
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stop && std::chrono::steady_clock::now() < end) {
+      const int fd = peer.Accept(50);
+      if (fd < 0) continue;
+      while (!stop && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 50) == 1 && send(fd, lines.data(), lines.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            errno != EAGAIN)
+          break;  // dropped: wait for the next connection
+      }
+      peer.Hangup(fd);
+    }
+    flooding = false;
+  });
+  std::string error;
+  auto ptt = OpenPtt("rigctld:127.0.0.1:" + std::to_string(peer.port()), error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  ptt->Set(true);
+  loop.For(2.5);
+  const bool turnedDuringTheFlood = flooding;
+  stop = true;
+  flood.join();
+  EXPECT_TRUE(turnedDuringTheFlood) << "the loop was held until the far end stopped";
+  ASSERT_FALSE(loop.notices.empty());
+  EXPECT_EQ(loop.notices[0], "PTT: RIGCTLD AT 127.0.0.1:" + std::to_string(peer.port()) + " TALKS NONSENSE");
+  EXPECT_TRUE(ptt->Pending());
+  ptt->Set(false);
 }
 
 TEST(RigctldPtt, AnUnansweredCommandIsSaid) {

@@ -125,8 +125,9 @@ void RigctldPtt::Step(std::int64_t nowUs) {
 void RigctldPtt::StartConnect(std::int64_t nowUs) {
   fd_ = NewSocket(peer_);
   if (fd_ < 0) return Drop("PTT: NO SOCKET FOR " + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
-  in_.clear();
+  in_.Clear();
   out_.clear();
+  unasked_ = 0;
   if (connect(fd_, reinterpret_cast<const sockaddr*>(&peer_), peerLength_) == 0) {
     state_ = kConnected;
     return;
@@ -147,29 +148,30 @@ void RigctldPtt::CheckConnect(std::int64_t nowUs) {
 }
 
 void RigctldPtt::Read(std::int64_t nowUs) {
-  char buf[512];
-  for (;;) {
-    const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-    if (n > 0) {
-      in_.append(buf, static_cast<std::size_t>(n));
-      for (std::size_t end; (end = in_.find('\n')) != std::string::npos;) {
-        const std::string line = in_.substr(0, end);
-        in_.erase(0, end + 1);
-        Answer(line, nowUs);
-        if (state_ != kConnected) return;
-      }
-      if (in_.size() > 4096) return Drop("PTT: " + where_ + " TALKS NONSENSE", nowUs);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    return Drop("PTT: CONNECTION TO " + where_ + " LOST", nowUs);
+  // One read a wake-up: a far end that talks without end cannot hold the
+  // loop.
+  char buf[kReadChunk];
+  ssize_t n;
+  do n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (n <= 0) return Gone("PTT: CONNECTION TO " + where_ + " LOST", nowUs, asked_ >= 0);
+  std::vector<std::string> lines;
+  const bool sane = in_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), lines);
+  for (const std::string& line : lines) {
+    Answer(line, nowUs);
+    if (state_ != kConnected) return;
   }
+  if (!sane || unasked_ > kMaxUnasked) Drop("PTT: " + where_ + " TALKS NONSENSE", nowUs);
 }
 
 void RigctldPtt::Answer(const std::string& line, std::int64_t nowUs) {
-  if (line.rfind("RPRT ", 0) != 0 || asked_ < 0) return;  // nothing this side asked for
-  const long code = std::strtol(line.c_str() + 5, nullptr, 10);
+  long code = 0;
+  if (asked_ < 0 || !RigctldAnswers::Report(line, code)) {
+    ++unasked_;  // nothing this side asked for
+    return;
+  }
+  unasked_ = 0;
   if (code != 0) {
     far_ = -1;
     asked_ = -1;
@@ -196,15 +198,21 @@ void RigctldPtt::Flush(std::int64_t nowUs) {
   }
 }
 
-void RigctldPtt::Drop(const std::string& notice, std::int64_t nowUs) {
+void RigctldPtt::Drop(const std::string& notice, std::int64_t nowUs) { Gone(notice, nowUs, true); }
+
+void RigctldPtt::Gone(const std::string& notice, std::int64_t nowUs, bool restAfter) {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   state_ = kClosed;
-  in_.clear();
+  in_.Clear();
   out_.clear();
-  if (asked_ >= 0) far_ = -1;  // it may or may not have been done
+  // Whatever was asked may or may not have been done, and a keyed rig
+  // behind a rigctld that went and came back may be keyed or not: in
+  // doubt either way. (One released and left alone is still ours to leave.)
+  if (far_ != 0 || asked_ >= 0) far_ = -1;
   asked_ = -1;
-  retryAtUs_ = nowUs + kRetryUs;
+  // A connection that only closed is tried again at once; trouble rests.
+  retryAtUs_ = restAfter ? nowUs + kRetryUs : -1;
   if (!troubleSaid_) notices_.push_back(notice);
   troubleSaid_ = true;
 }
