@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -167,9 +168,9 @@ class PttWatchdogTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
   // A release that leaves a mark the test can see.
-  std::function<void()> Mark() {
+  std::function<bool()> Mark() {
     const std::string mark = folder_ + "/released";
-    return [mark] { std::ofstream(mark) << "released"; };
+    return [mark] { return static_cast<bool>(std::ofstream(mark) << "released"); };
   }
   bool Marked() const { return fs::exists(folder_ + "/released"); }
   std::string folder_;
@@ -273,13 +274,47 @@ class RigctldPttTest : public ::testing::Test {
     loop.emplace(*ptt);
   }
 
+  // A run of its own (a process, as a terminal is) keys the rig, rigctld
+  // goes away, and the run is killed: its watchdog is left trying to
+  // release a rig it cannot reach. The watchdog's pid, or -1.
+  pid_t RunDiesKeyedWhileRigctldIsAway() {
+    if (!rig.Start()) return -1;
+    int report[2];
+    if (pipe(report) != 0) return -1;
+    const pid_t run = fork();
+    if (run == 0) {
+      close(report[0]);
+      std::string error;
+      auto p = OpenPtt(kind_ + rig.port(), error);
+      if (!p) _exit(1);
+      Loop l{*p};
+      p->Set(true);
+      if (!l.Until(20, [&] { return !p->Pending(); })) _exit(2);
+      const pid_t w = kind_ == "rig:2:127.0.0.1:" ? static_cast<HamlibPtt&>(*p).WatchdogPid()
+                                                 : static_cast<RigctldPtt&>(*p).WatchdogPid();
+      if (write(report[1], &w, sizeof w) != sizeof w) _exit(3);
+      pause();
+      _exit(0);
+    }
+    close(report[1]);
+    pid_t watchdog = -1;
+    if (read(report[0], &watchdog, sizeof watchdog) != sizeof watchdog) watchdog = -1;
+    close(report[0]);
+    const bool keyed = rig.Ptt() == 1;
+    rig.Stop();
+    kill(run, SIGKILL);
+    waitpid(run, nullptr, 0);
+    return keyed ? watchdog : -1;
+  }
+
   // Gone in this order: the PTT says goodbye to a rigctld still there.
   Rigctld rig;
   std::unique_ptr<Ptt> ptt;
   std::optional<Loop> loop;
+  std::string kind_ = "rigctld:127.0.0.1:";
 };
 
-constexpr const char* kRigctldPtt = "rigctld:127.0.0.1:";
+const std::string kRigctldPtt = "rigctld:127.0.0.1:";
 
 TEST_F(RigctldPttTest, KeysAndReleasesTheRig) {
   ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt));
@@ -373,6 +408,58 @@ TEST_F(RigctldPttTest, ARigctldThatComesBackWhileKeyedIsKeyedAgainAtOnce) {
   loop->For(0.5);
   EXPECT_FALSE(ptt->On());
   EXPECT_FALSE(ptt->Pending());
+}
+
+// The race of a watchdog left by a run that died keyed while rigctld was
+// away: when rigctld comes back, its release must not unkey a later run
+// that has just keyed the rig. For rigctld and for hamlib's network rig.
+TEST_F(RigctldPttTest, ALeftoverWatchdogNeverUnkeysALaterRun) {
+  for (const std::string kind : {"rigctld:127.0.0.1:", "rig:2:127.0.0.1:"}) {
+    SCOPED_TRACE(kind);
+    kind_ = kind;
+    const pid_t leftover = RunDiesKeyedWhileRigctldIsAway();
+    ASSERT_GT(leftover, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_FALSE(Ended(leftover)) << "the watchdog gave up at once";
+    // The later run opens the same PTT: the leftover is ended first.
+    ASSERT_NO_FATAL_FAILURE(Open(kind, false));
+    EXPECT_TRUE(EndsWithin(leftover, 5)) << "the leftover watchdog still runs";
+    // rigctld is back and the later run keys at once; nothing unkeys it
+    // while the leftover's tries would have gone on.
+    ASSERT_TRUE(rig.Start());
+    ptt->Set(true);
+    ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1 && !ptt->Pending(); }));
+    loop->For(3.0);
+    EXPECT_EQ(rig.Ptt(), 1) << "unkeyed by the watchdog of an earlier run";
+    ptt->Set(false);
+    ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+    loop.reset();
+    ptt.reset();
+    rig.Stop();
+  }
+}
+
+// The release the dead run owed is not lost with its watchdog: the later
+// run makes it as soon as it reaches rigctld (here the rig is keyed by
+// hand, as a real rig stays keyed while rigctld restarts).
+TEST_F(RigctldPttTest, AReleaseOwedByARunThatDiedIsMadeByTheRunThatTookOver) {
+  const pid_t leftover = RunDiesKeyedWhileRigctldIsAway();
+  ASSERT_GT(leftover, 0);
+  ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt, false));
+  ASSERT_TRUE(EndsWithin(leftover, 5));
+  ASSERT_TRUE(rig.Start());
+  ASSERT_EQ(rig.Ask("T 1\n"), "RPRT 0\n");
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0; })) << "the owed release was not made";
+  EXPECT_FALSE(ptt->On());
+}
+
+TEST_F(RigctldPttTest, TwoRunningTerminalsCannotKeyOneRig) {
+  ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt));
+  std::string error;
+  EXPECT_EQ(OpenPtt(kRigctldPtt + rig.port(), error), nullptr);
+  EXPECT_NE(error.find("a running terminal (process " + std::to_string(getpid()) + ") keys this PTT already"),
+            std::string::npos)
+      << error;
 }
 
 TEST(RigctldAnswers, LinesSplitAnywhereAndBoundedInLength) {

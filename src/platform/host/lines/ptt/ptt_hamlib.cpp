@@ -146,20 +146,23 @@ std::unique_ptr<HamlibPtt> HamlibPtt::Open(int model, const std::string& device,
   // afresh should the terminal die.
   const auto release = [model, device] {
     SilenceHamlib();
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      RIG* rig = NewRig(model, device);
-      if (rig == nullptr) return;
-      bool done = false;
-      if (rig_open(rig) == RIG_OK) {
-        done = rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK;
-        rig_close(rig);
-      }
-      rig_cleanup(rig);
-      if (done) return;
-      sleep(1);
+    RIG* rig = NewRig(model, device);
+    if (rig == nullptr) return true;  // nothing it could ever do
+    bool done = false;
+    if (rig_open(rig) == RIG_OK) {
+      done = rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK;
+      rig_close(rig);
     }
+    rig_cleanup(rig);
+    return done;
   };
-  if (!box->watchdog.Start(release, {}, error)) return nullptr;
+  const std::string name = "rig:" + std::to_string(model) + ":" + device;
+  if (!box->watchdog.Start(release, {}, error, name)) {
+    error = "--ptt " + name + ": " + error;
+    return nullptr;
+  }
+  // An earlier run's release is ours to make now.
+  if (box->watchdog.tookOver()) box->applied = -1;
   box->rig = NewRig(model, device);
   if (box->rig == nullptr) {
     error = "--ptt rig:" + std::to_string(model) + ":" + device + ": hamlib has no rig model " +

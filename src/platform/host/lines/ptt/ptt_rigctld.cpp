@@ -1,5 +1,6 @@
 #include "platform/host/lines/ptt/ptt_rigctld.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -54,6 +55,20 @@ bool ReleaseOnce(const sockaddr_storage& peer, socklen_t peerLength, int timeout
   return done;
 }
 
+// The address in numbers, "127.0.0.1:4532" or "[::1]:4532": one rigctld
+// however its host was written.
+std::string AddressText(const sockaddr_storage& peer) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (peer.ss_family == AF_INET6) {
+    const auto& a = reinterpret_cast<const sockaddr_in6&>(peer);
+    inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
+    return "[" + std::string(text) + "]:" + std::to_string(ntohs(a.sin6_port));
+  }
+  const auto& a = reinterpret_cast<const sockaddr_in&>(peer);
+  inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+  return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
 }  // namespace
 
 std::unique_ptr<RigctldPtt> RigctldPtt::Open(const std::string& host, const std::string& port,
@@ -74,11 +89,13 @@ std::unique_ptr<RigctldPtt> RigctldPtt::Open(const std::string& host, const std:
   const bool v6 = host.find(':') != std::string::npos;
   std::unique_ptr<RigctldPtt> ptt(
       new RigctldPtt("RIGCTLD AT " + (v6 ? "[" + host + "]" : host) + ":" + port, peer, peerLength));
-  const auto release = [peer, peerLength] {
-    // Give rigctld some ten seconds to come back should it be away.
-    for (int attempt = 0; attempt < 10 && !ReleaseOnce(peer, peerLength, 2000); ++attempt) sleep(1);
-  };
-  if (!ptt->watchdog_.Start(release, {}, error)) return nullptr;
+  const auto release = [peer, peerLength] { return ReleaseOnce(peer, peerLength, 2000); };
+  if (!ptt->watchdog_.Start(release, {}, error, "rigctld:" + AddressText(peer))) {
+    error = "--ptt rigctld:" + host + ":" + port + ": " + error;
+    return nullptr;
+  }
+  // An earlier run's release is ours to make now.
+  if (ptt->watchdog_.tookOver()) ptt->far_ = -1;
   ptt->StartConnect(MonotonicUs());
   return ptt;
 }
