@@ -142,6 +142,8 @@ TEST(Ptt, SpecTextsAndTheirMistakes) {
       {"rig:0:/dev/ttyUSB1", "not '0'"},
       {"rig:3073", "needs the rig's device after the model, as in rig:3073:/dev/ttyUSB0"},
       {"rig:3073:", "needs the rig's device"},
+      {"rig:2:127.0.0.1:99999", "needs a port from 1 to 65535, not '99999'"},
+      {"rig:2:127.0.0.1:0", "needs a port from 1 to 65535, not '0'"},
   };
   for (const auto& [text, says] : bad) {
     PttSpec s;
