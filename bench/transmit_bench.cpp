@@ -8,7 +8,8 @@
 
 #include "core/startup.h"
 #include "core/terminal.h"
-#include "line/transmit_path.h"
+#include "line/line_encoder.h"
+#include "line/transmit_window.h"
 #include "platform/virtual/virtual_platform.h"
 
 namespace {

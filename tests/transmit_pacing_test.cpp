@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "fixture.h"
+#include "line/line_encoder.h"
 
 namespace rtty {
 namespace {

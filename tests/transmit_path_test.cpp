@@ -8,6 +8,8 @@
 
 #include "fixture.h"
 #include "line/code_tables.h"
+#include "line/line_encoder.h"
+#include "line/transmit_window.h"
 
 namespace rtty {
 namespace {

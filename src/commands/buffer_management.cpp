@@ -7,6 +7,7 @@
 #include "core/error_trap.h"
 #include "core/terminal.h"
 #include "line/transmit_path.h"
+#include "line/transmit_window.h"
 #include "platform/platform.h"
 #include "screen/display.h"
 

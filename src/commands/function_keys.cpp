@@ -10,7 +10,7 @@
 #include "core/terminal.h"
 #include "line/receive_path.h"
 #include "line/serial_line.h"
-#include "line/transmit_path.h"
+#include "line/line_encoder.h"
 #include "screen/display.h"
 
 namespace rtty {

@@ -2,7 +2,7 @@
 
 #include "commands/canned_messages.h"
 #include "core/terminal.h"
-#include "line/transmit_path.h"
+#include "line/transmit_window.h"
 
 namespace rtty {
 

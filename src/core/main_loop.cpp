@@ -15,7 +15,7 @@
 #include "core/terminal.h"
 #include "line/receive_path.h"
 #include "line/serial_line.h"
-#include "line/transmit_path.h"
+#include "line/line_encoder.h"
 #include "line/tx_timeout.h"
 #include "screen/display.h"
 
@@ -199,6 +199,9 @@ bool RunPass(Terminal& t) {
     if (t.serial.direction == Direction::Transmit && !b.paused && LineCanTake(t)) {
       if (!b.Empty()) {
         SendNextFromBuffer(t);
+        // The identification marker times the identification from the
+        // moment its turn comes, not from when it was entered.
+        if (b.lastBufferCode == IdMarker) RestartElapsedTimer(t);
         busy = acted = true;
       } else if (t.settings.idleFill) {
         const int second = ReadClockSeconds(t).field;

@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "config/item_reader.h"
-#include "config/keyword_table.h"
 #include "core/error_trap.h"
-#include "core/startup.h"
+#include "core/keyword_table.h"
 #include "core/terminal.h"
 #include "screen/display.h"
 #include "screen/prompt.h"
+#include "screen/waiting.h"
 
 namespace rtty {
 

@@ -13,8 +13,8 @@
 #include <cstddef>
 
 #include "config/item_reader.h"
-#include "config/keyword_table.h"
 #include "config/number_rules.h"
+#include "core/keyword_table.h"
 
 namespace rtty {
 

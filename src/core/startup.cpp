@@ -11,7 +11,9 @@
 #include "core/parameter_file.h"
 #include "core/station_id.h"
 #include "core/terminal.h"
+#include "line/transmit_window.h"
 #include "screen/display.h"
+#include "screen/waiting.h"
 
 namespace rtty {
 
@@ -49,21 +51,6 @@ void Boundary(Terminal& t) {
 }
 
 }  // namespace
-
-void WaitALittle(Terminal& t) {
-  t.io->Present();
-  if (t.io->StopRequested()) throw ProgramEnd{-1, ""};
-  t.io->Idle();
-}
-
-void TimedWait(Terminal& t, int seconds) {
-  const int target = (ReadClockSeconds(t).field + seconds) % 60;
-  for (;;) {
-    if (!t.io->ReadKey().none()) return;
-    if (ReadClockSeconds(t).field == target) return;
-    WaitALittle(t);
-  }
-}
 
 namespace {
 

@@ -23,10 +23,4 @@ ProgramEnd RunTerminal(Terminal& t, const std::string& commandTail);
 void StartupToInitialise(Terminal& t);
 void Initialise(Terminal& t);
 
-// Wait for a key (thrown away) or until the seconds field reaches
-// now + seconds (mod 60).
-void TimedWait(Terminal& t, int seconds);
-// Let a little time pass waiting for input; never spins.
-void WaitALittle(Terminal& t);
-
 }  // namespace rtty

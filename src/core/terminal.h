@@ -58,6 +58,7 @@ struct Terminal {
   ScreenState screen;
   Scrollback scrollback;  // receive lines scrolled off, and looking back
   FunctionKeys keys;
+  KeyLabelRefresh refreshKeyLabels = RefreshKeyLabels;  // the labels as the commands' state reads
 
   // Line.
   SerialLink serial;

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/error_trap.h"
-#include "core/startup.h"
 #include "core/terminal.h"
 #include "screen/display.h"
+#include "screen/waiting.h"
 
 namespace rtty {
 

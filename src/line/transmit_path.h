@@ -1,20 +1,21 @@
-// The transmit path: entering characters into the transmit window and the
-// TransmitBuffer ring, and sending them, one per main-loop pass, encoded
-// with LTRS/FIGS shifts in BAUDOT line mode.
+// The transmit path: characters entered into the transmit window and the
+// TransmitBuffer ring, and sent from it, one per main-loop pass.
 //
-// Entering and sending are decoupled. EnterCharacter draws on the transmit
-// window, which works like teleprinter paper with a visible carriage (the
-// reverse-coloured cursor cell; the window is an overtype surface, so every
-// cell is read back before the cursor is drawn on it or taken off it), and
-// appends the code to a ring of 4001 slots. Each slot also remembers the
+// Entering and sending are decoupled, and are two components around this
+// record: transmit_window.h enters (EnterCharacter draws on the transmit
+// window, which works like teleprinter paper with a visible carriage, and
+// appends the code to a ring of 4001 slots; each slot also remembers the
 // column it was drawn in, so backspace can take back unsent text and put
-// the screen back as it was. While transmitting, SendNextFromBuffer takes
-// one entry per pass and SendCharacter encodes and writes it. The ring
-// never lets the write position catch up with the read position: an entry
-// that would do so is refused, drawn nowhere and stored nowhere.
+// the screen back as it was), and line_encoder.h sends (while
+// transmitting, SendNextFromBuffer takes one entry per pass and
+// SendCharacter encodes and writes it, with LTRS/FIGS shifts in BAUDOT line
+// mode). The ring never lets the write position catch up with the read
+// position: an entry that would do so is refused, drawn nowhere and stored
+// nowhere.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -70,36 +71,13 @@ struct TransmitBuffer {
   bool Empty() const { return readIndex == writeIndex; }
 };
 
-// The keys that the entry rules hand to the command side instead of the
-// ring: Ctrl-R inserts the stored message, Ctrl-S asks for a new one.
-inline constexpr int kCtrlR = 18;
-inline constexpr int kCtrlS = 19;
-enum class EntryCommand { None, InsertStoredMessage, AskStoredMessage };
-
-// Where the local echo of a sent character goes: the receive copies, as if
+// Where the local echo of a sent character goes (line_encoder.h): the receive copies, as if
 // it had been received (the Terminal points it there).
 using LocalEcho = void (*)(Terminal& t, int ch);
 
-// One character into the transmit path: the entry rules, the window, the
-// ring. Never fails; an entry the ring has no room for is dropped. Ctrl-R
-// and Ctrl-S that get through the entry rules are returned for the caller
-// to run (commands/typed_keys.h does).
-EntryCommand EnterCharacter(Terminal& t, int c);
-// Take one entry from the ring and send it (IdMarker restarts the elapsed
-// timer instead). Does nothing while paused or when the ring is empty.
-// Line errors go to the trap.
-void SendNextFromBuffer(Terminal& t);
-// Echo, encode and write one character with its shifts, doubled CR, LTRS
-// after LF, "+" run and MARS end run. Line errors go to the trap.
-void SendCharacter(Terminal& t, int c);
-// The idle character (ASCII 0, the Baudot blank), not echoed.
-void SendIdleCharacter(Terminal& t);
-// F7 of the second layer: pause or resume sending, shown in label 17.
-void TogglePause(Terminal& t);
-// F4 of the first layer: flip UOS, shown in label 4.
-void ToggleUnshiftOnSpace(Terminal& t);
-// The transmit cursor cell in the reverse pair, showing what the cell holds
-// (start-up, clear).
-void DrawTransmitCursor(Terminal& t);
+// Ring positions: the one after i, the one before, and i as an index.
+inline int RingNext(int i) { return i == kBufferSlots - 1 ? 0 : i + 1; }
+inline int RingPrev(int i) { return i == 0 ? kBufferSlots - 1 : i - 1; }
+inline std::size_t RingSlot(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace rtty

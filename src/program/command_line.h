@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/host/host_platform.h"
-#include "platform/host/lines/ptt/ptt.h"
+#include "platform/host/lines/ptt/ptt_factory.h"
 
 namespace platform::host {
 

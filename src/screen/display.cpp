@@ -1,6 +1,5 @@
 #include "screen/display.h"
 
-#include "commands/function_keys.h"
 #include "core/terminal.h"
 
 namespace rtty {
@@ -26,7 +25,7 @@ void BlankWindow(Terminal& t, int topRow, int bottomRow, int fillAttribute) {
 }
 
 void DrawKeyLabels(Terminal& t) {
-  RefreshKeyLabels(t);
+  t.refreshKeyLabels(t);
   const ScreenLayout& l = t.layout;
   if (l.width == 40 && t.screen.messageShown) return;
   SaveCursor(t);

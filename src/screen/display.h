@@ -28,6 +28,10 @@ struct ScreenState {
   bool statusPromptOpen = false;
 };
 
+// What works out every key label from the state before the strip is
+// drawn: the function-key table (the Terminal points it there).
+using KeyLabelRefresh = void (*)(Terminal& t);
+
 // How many cells ClearStatusRow blanks from (statusRow, 1); at 40 columns
 // they run on into the second status row.
 inline constexpr int kStatusPromptCells = 79;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/startup.h"
 #include "core/terminal.h"
 #include "screen/display.h"
+#include "screen/waiting.h"
 
 namespace rtty {
 

@@ -2,7 +2,7 @@
 // a real rigctld with the dummy rig, the serial kind against a
 // pseudo-terminal (which has no modem lines: what it shows is the notice
 // and retry path, and a device that goes away), and the watchdog.
-#include "platform/host/lines/ptt/ptt.h"
+#include "platform/host/lines/ptt/ptt_factory.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

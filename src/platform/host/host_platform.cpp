@@ -99,6 +99,11 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
       printers_(std::move(options.printers)) {
   ports_[0] = std::move(com1);
   ports_[1] = std::move(com2);
+  // Serviced in this order after every wait: signals, the lines, keys.
+  wait_.Join(session_);
+  for (auto& p : ports_)
+    if (p) wait_.JoinLine(*p);
+  wait_.Join(keyboard_);
 
   if (pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   gStopSignal = 0;
@@ -210,7 +215,7 @@ void HostPlatform::Present() {
   if (tooSmall_) return;
   const std::int64_t now = MonotonicUs();
   // While the lines are paced, changes wait for the next frame.
-  if (pacer_.Paced() && now - lastRenderUs_ < kFrameUs) {
+  if (wait_.Paced() && now - wait_.LastDrawUs() < kFrameUs) {
     renderPending_ = true;
     return;
   }
@@ -219,7 +224,7 @@ void HostPlatform::Present() {
 
 void HostPlatform::Render(std::int64_t nowUs) {
   renderPending_ = false;
-  if (renderer_.Render(grid_, *sink_) > 0) lastRenderUs_ = nowUs;
+  if (renderer_.Render(grid_, *sink_) > 0) wait_.Drawn(nowUs);
 }
 
 void HostPlatform::Resize() {
@@ -320,73 +325,40 @@ std::int64_t NextSecondUs(std::int64_t nowUs) {
 }  // namespace
 
 void HostPlatform::Wait(bool block) {
-  std::int64_t now = MonotonicUs();
-  std::int64_t deadline = block ? NextSecondUs(now) : now;
-  auto until = [&](std::int64_t t) {
-    if (t >= 0 && t < deadline) deadline = t;
-  };
-  fds_.clear();
-  fds_.push_back({pipe_[0], POLLIN, 0});
-  fds_.push_back({keyboardGone_ ? -1 : STDIN_FILENO, POLLIN, 0});
-  std::size_t first[2] = {0, 0}, count[2] = {0, 0};
-  for (std::size_t i = 0; i < ports_.size(); ++i) {
-    if (!ports_[i]) continue;
-    first[i] = fds_.size();
-    ports_[i]->AddPollFds(fds_);
-    count[i] = fds_.size() - first[i];
-    until(ports_[i]->NextDeadlineUs());
-  }
-  until(decoder_.DeadlineUs());
-  const std::int64_t nextFrame = lastRenderUs_ + kFrameUs;
-  if (renderPending_) until(nextFrame);
-  // Bytes streaming in are left to gather until the next frame.
-  const bool hold = block && pacer_.Paced() && now < nextFrame;
-  if (hold) until(nextFrame);
-  if (hold) {
-    held_.clear();
-    for (std::size_t i = 2; i < fds_.size(); ++i) {
-      held_.push_back(fds_[i].fd);
-      fds_[i].fd = -1;
-    }
-  }
-  const std::int64_t waitUs = std::max<std::int64_t>(deadline - now, 0);
-  const timespec ts{static_cast<time_t>(waitUs / 1000000), static_cast<long>(waitUs % 1000000) * 1000};
-  const int ready = StopRequested() ? 0 : ppoll(fds_.data(), fds_.size(), &ts, nullptr);
-  if (ready <= 0)
-    for (auto& f : fds_) f.revents = 0;
-  bool linesLooked = true;
-  if (hold) {
-    // Once the frame is up, read what gathered; a key or a signal that
-    // ended the wait sooner leaves the lines to gather on.
-    const bool frameUp = MonotonicUs() >= nextFrame;
-    linesLooked = frameUp;
-    for (std::size_t i = 2; i < fds_.size(); ++i) {
-      fds_[i].fd = held_[i - 2];
-      fds_[i].revents = frameUp ? POLLIN : 0;
-    }
-  }
-  now = MonotonicUs();
+  const std::int64_t now = wait_.Wait(block, StopRequested());
   lastTickUs_ = now;
-
-  if (fds_[0].revents) HandleSignals();
-  int gathered = 0;
-  bool anyLine = false;
-  for (std::size_t i = 0; i < ports_.size(); ++i) {
-    if (!ports_[i]) continue;
-    const int before = ports_[i]->Waiting();
-    ports_[i]->Service(fds_.data() + first[i], count[i]);
-    anyLine = anyLine || count[i] > 0;
-    if (count[i] > 0) gathered += std::max(ports_[i]->Waiting() - before, 0);
-  }
-  if (anyLine && linesLooked) pacer_.Looked(hold, gathered, now, now - lastRenderUs_);
-  if (fds_[1].revents & POLLIN) ReadKeyboard();
-  else if (fds_[1].revents & (POLLHUP | POLLERR | POLLNVAL)) keyboardGone_ = true;
-  decoder_.Tick(now);
   if (!block)
     Present();
-  else if (renderPending_ && now >= lastRenderUs_ + kFrameUs)
+  else if (renderPending_ && now >= wait_.NextFrameUs())
     Render(now);
 }
+
+void HostPlatform::SessionMember::AddPollFds(std::vector<pollfd>& fds) { fds.push_back({host_.pipe_[0], POLLIN, 0}); }
+
+void HostPlatform::SessionMember::Service(const pollfd* fds, std::size_t /*count*/, std::int64_t /*nowUs*/) {
+  if (fds[0].revents) host_.HandleSignals();
+}
+
+std::int64_t HostPlatform::SessionMember::NextDeadlineUs(std::int64_t nowUs) {
+  std::int64_t deadline = NextSecondUs(nowUs);
+  const std::int64_t nextFrame = host_.wait_.NextFrameUs();
+  if (host_.renderPending_ && nextFrame >= 0 && nextFrame < deadline) deadline = nextFrame;
+  return deadline;
+}
+
+void HostPlatform::KeyboardMember::AddPollFds(std::vector<pollfd>& fds) {
+  fds.push_back({host_.keyboardGone_ ? -1 : STDIN_FILENO, POLLIN, 0});
+}
+
+void HostPlatform::KeyboardMember::Service(const pollfd* fds, std::size_t /*count*/, std::int64_t nowUs) {
+  if (fds[0].revents & POLLIN)
+    host_.ReadKeyboard();
+  else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+    host_.keyboardGone_ = true;
+  host_.decoder_.Tick(nowUs);
+}
+
+std::int64_t HostPlatform::KeyboardMember::NextDeadlineUs(std::int64_t /*nowUs*/) { return host_.decoder_.DeadlineUs(); }
 
 std::string HostPlatform::TakeNotice() {
   for (auto& p : ports_) {

@@ -12,10 +12,11 @@
 // mapped to paths, by default the files LPT1.PRN-LPT3.PRN appended to.
 // Clock: local time plus an offset that SetClock moves.
 //
-// Idle is the one wait: a single poll() on the keyboard, the signal pipe
-// and every descriptor of the ports, until the next turn of the clock's
-// second (the status row shows it), a port's, the key decoder's or the
-// screen's deadline, whichever is first. While received bytes keep
+// Idle is the one wait (HostWait): a single poll() on the signal pipe,
+// every descriptor of the ports, the keyboard and whatever else joined
+// (wait()), until the next turn of the clock's second (the status row
+// shows it), a port's, the key decoder's, the screen's or another
+// member's deadline, whichever is first. While received bytes keep
 // streaming in, the line is left to gather until the next frame and then
 // read in one go, so that a wake-up, a read and a draw serve many bytes.
 // Bytes that come one by one, each only after the last is on the screen
@@ -28,7 +29,6 @@
 // its signal handler before the default action.
 #pragma once
 
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 
@@ -41,7 +41,7 @@
 
 #include "platform/file_table.h"
 #include "platform/host/host_clock.h"
-#include "platform/host/line_pacer.h"
+#include "platform/host/host_wait.h"
 #include "platform/host/lines/serial_port.h"
 #include "platform/host/printer.h"
 #include "platform/host/term/key_decoder.h"
@@ -65,7 +65,7 @@ bool TerminalSize(int& rows, int& cols);
 class HostPlatform : public Platform {
  public:
   // The screen is drawn at most this often while received bytes stream.
-  static constexpr std::int64_t kFrameUs = LinePacer::kFrameUs;
+  static constexpr std::int64_t kFrameUs = HostWait::kFrameUs;
   // A loop busy this long still takes keys, input and a look at the screen.
   static constexpr std::int64_t kBusyTickUs = 20000;
 
@@ -81,6 +81,9 @@ class HostPlatform : public Platform {
   int StopSignal() const;
   // The channel (1 or 2) the terminal asked for that has no device, or 0.
   int MissingChannel() const { return missingChannel_; }
+  // The one wait, for whatever else has descriptors to watch (a PTT, a
+  // connection to a rig, a server's socket) to join.
+  HostWait& wait() { return wait_; }
 
   CellGrid& Screen() override { return grid_; }
   void Bell() override;
@@ -116,6 +119,31 @@ class HostPlatform : public Platform {
   std::string TuningIndicator() override;
 
  private:
+  // The session's own parts of the one wait. First, the signal pipe and
+  // the screen's deadlines: the clock's next second (the status row shows
+  // it) and a draw put off to the next frame.
+  class SessionMember : public WaitMember {
+   public:
+    explicit SessionMember(HostPlatform& host) : host_(host) {}
+    void AddPollFds(std::vector<pollfd>& fds) override;
+    void Service(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;
+    std::int64_t NextDeadlineUs(std::int64_t nowUs) override;
+
+   private:
+    HostPlatform& host_;
+  };
+  // Last, the keyboard and the key decoder's deadline.
+  class KeyboardMember : public WaitMember {
+   public:
+    explicit KeyboardMember(HostPlatform& host) : host_(host) {}
+    void AddPollFds(std::vector<pollfd>& fds) override;
+    void Service(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;
+    std::int64_t NextDeadlineUs(std::int64_t nowUs) override;
+
+   private:
+    HostPlatform& host_;
+  };
+
   SerialPort* PortFor(std::uint16_t port);
   SerialPort* OpenPort();
   // Keyboard bytes waiting on stdin into the decoder, without blocking.
@@ -141,12 +169,11 @@ class HostPlatform : public Platform {
   PrinterPorts printers_;
   HostClock clock_;
   std::deque<std::string> notices_;
-  std::vector<pollfd> fds_;
-  std::vector<int> held_;  // the line descriptors left out of a held wait
+  HostWait wait_;
+  SessionMember session_{*this};
+  KeyboardMember keyboard_{*this};
   std::int64_t lastTickUs_ = 0;
-  std::int64_t lastRenderUs_ = -1000000;
   bool renderPending_ = false;
-  LinePacer pacer_;
   long bellsRung_ = 0;
   bool tooSmall_ = false;
   bool keyboardGone_ = false;

@@ -7,7 +7,7 @@
 // no empty printer files. The device is opened without blocking, so a
 // printer that is off or a full pipe answers with an error number at once
 // instead of stopping the terminal.
-//#pragma once
+#pragma once
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Which kind of line a channel's name on the command line stands for.
-#include "platform/host/lines/ptt/ptt.h"
+#include "platform/host/lines/ptt/ptt_factory.h"
 #include "platform/host/lines/remote/remote_port.h"
 #include "platform/host/lines/serial_port.h"
 #include "platform/host/lines/sound/audio_port.h"

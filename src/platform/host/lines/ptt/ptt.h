@@ -8,11 +8,7 @@
 // end that does not answer, becomes a notice (TakeNotice) and the
 // terminal goes on. It joins the host's one wait like a line does.
 //
-// Kinds, by the text of --ptt:
-//   none                  the transmitter keys itself on the audio (VOX)
-//   DEV:rts, DEV:dtr      a modem-control line of a serial device
-//   rigctld[:HOST:PORT]   a running rigctld, over its text protocol
-//   rig:MODEL:DEVICE      a rig through hamlib, model number and device
+// The kinds, and the --ptt text that names each, are in ptt_factory.h.
 // Every kind but none is watched by a small process of its own that
 // releases the PTT should the terminal die without saying goodbye
 // (ptt_watchdog.h).
@@ -21,13 +17,14 @@
 #include <poll.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/host/wait_member.h"
+
 namespace platform::host {
 
-class Ptt {
+class Ptt : public WaitMember {
  public:
   virtual ~Ptt() = default;
   // Key (true) or release (false) the transmitter. Repeating the state it
@@ -42,31 +39,10 @@ class Ptt {
   virtual bool Pending() const { return false; }
   // A notice for the message row, once per event, or empty.
   virtual std::string TakeNotice() { return {}; }
-  // Its part of the host's one wait, as for a line.
-  virtual void AddPollFds(std::vector<pollfd>& /*fds*/) {}
-  virtual void Service(const pollfd* /*fds*/, std::size_t /*count*/, std::int64_t /*nowUs*/) {}
-  virtual std::int64_t NextDeadlineUs(std::int64_t /*nowUs*/) { return -1; }
+  // Its part of the host's one wait (today through the sound line that
+  // owns it); a kind without a descriptor needs none of these.
+  void AddPollFds(std::vector<pollfd>& /*fds*/) override {}
+  void Service(const pollfd* /*fds*/, std::size_t /*count*/, std::int64_t /*nowUs*/) override {}
 };
-
-// What a --ptt text asks for.
-struct PttSpec {
-  enum class Kind { kNone, kSerial, kRigctld, kHamlib };
-  Kind kind = Kind::kNone;
-  std::string device;              // kSerial: the device; kHamlib: the rig's port (a path, or HOST:PORT)
-  bool rts = true;                 // kSerial: RTS, else DTR
-  std::string host = "127.0.0.1";  // kRigctld
-  std::string port = "4532";
-  int model = 0;  // kHamlib: hamlib's rig model number
-};
-
-// Reads a --ptt text; false with a reason in error when it is malformed.
-bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error);
-
-// The PTT named by --ptt: "" or "none" (the transmitter keys itself on the
-// audio, VOX) gives null and no error; otherwise null with a reason in
-// error when it cannot be had (a malformed text, a device that cannot be
-// opened, an unknown host or rig model). Opening starts the watchdog, so
-// it belongs before the screen is taken.
-std::unique_ptr<Ptt> OpenPtt(const std::string& spec, std::string& error);
 
 }  // namespace platform::host

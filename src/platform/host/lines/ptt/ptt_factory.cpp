@@ -1,4 +1,4 @@
-#include "platform/host/lines/ptt/ptt.h"
+#include "platform/host/lines/ptt/ptt_factory.h"
 
 #include <cctype>
 

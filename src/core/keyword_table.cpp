@@ -1,4 +1,4 @@
-#include "config/keyword_table.h"
+#include "core/keyword_table.h"
 
 #include <algorithm>
 #include <cfloat>

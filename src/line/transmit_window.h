@@ -1,0 +1,33 @@
+// The transmit-window editor: one character at a time into the transmit
+// window and the TransmitBuffer ring (transmit_path.h).
+//
+// The window works like teleprinter paper with a visible carriage: the
+// reverse-coloured cursor cell. It is an overtype surface (a bare CR or a
+// backspace brings the carriage back over text already there), so every
+// cell is read back before the cursor is drawn on it or taken off it. The
+// entry rules: the repeated-character run, the line feed after a CR and
+// the BEL after an apostrophe swallowed, Enter on an empty line as a blank
+// line, backspace over unsent text, the automatic CR and LF, the margin
+// bell.
+#pragma once
+
+namespace rtty {
+
+struct Terminal;
+
+// The keys that the entry rules hand to the command side instead of the
+// ring: Ctrl-R inserts the stored message, Ctrl-S asks for a new one.
+inline constexpr int kCtrlR = 18;
+inline constexpr int kCtrlS = 19;
+enum class EntryCommand { None, InsertStoredMessage, AskStoredMessage };
+
+// One character into the transmit path: the entry rules, the window, the
+// ring. Never fails; an entry the ring has no room for is dropped. Ctrl-R
+// and Ctrl-S that get through the entry rules are returned for the caller
+// to run (commands/typed_keys.h does).
+EntryCommand EnterCharacter(Terminal& t, int c);
+// The transmit cursor cell in the reverse pair, showing what the cell holds
+// (start-up, clear).
+void DrawTransmitCursor(Terminal& t);
+
+}  // namespace rtty
