@@ -97,10 +97,27 @@ bool RetiredWithin(int listenFd, int ms, pid_t terminal) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
     pollfd p{listenFd, POLLIN, 0};
-    if (poll(&p, listenFd >= 0 ? 1 : 0, static_cast<int>(left.count())) == 1 && Asked(listenFd, kStandDown, terminal))
-      return true;
+    const int wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    if (poll(&p, listenFd >= 0 ? 1 : 0, wait) == 1 && Asked(listenFd, kStandDown, terminal)) return true;
+    if (left.count() <= 0) return false;
+  }
+}
+
+// The terminal's words waiting on the pair, read; false at its end of
+// file (the terminal is gone, or said goodbye).
+bool TerminalThere(int fd, char& last) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) != 1) return true;  // nothing waiting
+    char words[64];
+    const ssize_t n = read(fd, words, sizeof words);
+    if (n > 0) {
+      last = words[n - 1];
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return false;
   }
 }
 
@@ -146,22 +163,18 @@ bool RetiredWithin(int listenFd, int ms, pid_t terminal) {
   for (;;) {
     pollfd p[2] = {{fd, POLLIN, 0}, {listenFd, POLLIN, 0}};
     if (poll(p, listenFd >= 0 ? 2 : 1, -1) < 0) continue;  // EINTR
+    // The terminal's words (or its end) first: a later run asking just
+    // after the terminal died must not hear that it lives.
+    if (!TerminalThere(fd, last)) break;
     if (p[1].revents & POLLIN) Asked(listenFd, kLive, terminal);
-    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    char words[64];
-    const ssize_t n = read(fd, words, sizeof words);
-    if (n > 0) {
-      last = words[n - 1];
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;  // the terminal is gone, or said goodbye
   }
+  // Owing no release, it just ends (a run asking meanwhile hears nothing).
   if (last == '1') {
     for (int attempt = 1; attempt <= PttWatchdog::kReleaseTries; ++attempt) {
-      if (release()) break;
-      // A later run of the same PTT may take over meanwhile: from then on
-      // the PTT is its business, and a release now would unkey it.
+      // A later run of the same PTT may take over, before a try or between
+      // tries: from then on the PTT is its business, and a release now
+      // would unkey it.
+      if (RetiredWithin(listenFd, 0, terminal) || release()) break;
       if (attempt < PttWatchdog::kReleaseTries && RetiredWithin(listenFd, PttWatchdog::kReleaseGapMs, terminal)) break;
     }
   }
@@ -185,16 +198,17 @@ Earlier RetireEarlier(const std::string& name, pid_t& terminal) {
   }
   pollfd p{s, POLLIN, 0};
   char reply[1 + sizeof terminal] = {};
-  const bool answered =
-      poll(&p, 1, PttWatchdog::kRetireMs) == 1 && recv(s, reply, sizeof reply, MSG_WAITALL) == sizeof reply;
-  const char answer = reply[0];
-  if (answered && answer == kLive) {
+  const bool heard = poll(&p, 1, PttWatchdog::kRetireMs) == 1;
+  const ssize_t n = heard ? recv(s, reply, sizeof reply, MSG_WAITALL) : -1;
+  if (n == static_cast<ssize_t>(sizeof reply) && reply[0] == kLive) {
     std::memcpy(&terminal, reply + 1, sizeof terminal);
     close(s);
     return Earlier::kLive;
   }
-  // Standing down, or busy in a release try: its run is over either way.
-  if (!answered || answer != kStandDown) kill(pid, SIGKILL);
+  // Ending without a word: it owed nothing. Standing down: its release is
+  // ours. No answer in time: busy in a release try, and its run is over.
+  const Earlier result = n == 0 ? Earlier::kNone : Earlier::kRetired;
+  if (!heard) kill(pid, SIGKILL);
   // Gone once its name is free again.
   for (int i = 0; i < 100; ++i) {
     const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -204,7 +218,7 @@ Earlier RetireEarlier(const std::string& name, pid_t& terminal) {
     usleep(10000);
   }
   close(s);
-  return Earlier::kRetired;
+  return result;
 }
 
 }  // namespace
