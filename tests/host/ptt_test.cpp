@@ -526,6 +526,30 @@ TEST(RigctldPtt, AFarEndThatTalksWithoutEndIsDroppedAndNeverHoldsTheLoop) {
   ptt->Set(false);
 }
 
+TEST(RigctldPtt, ARefusedKeyingHoldsTheSendingAndIsSaid) {
+  // A far end that refuses every command it is sent.
+  rtty::testing::TcpPeer peer;
+  std::string error;
+  auto ptt = OpenPtt("rigctld:127.0.0.1:" + std::to_string(peer.port()), error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  std::vector<int> connections;
+  auto refuse = [&] {
+    if (const int fd = peer.Accept(0); fd >= 0) connections.push_back(fd);
+    for (const int fd : connections)
+      for (std::size_t asked = rtty::testing::TcpPeer::Take(fd).size() / 4; asked > 0; --asked)
+        rtty::testing::TcpPeer::Offer(fd, "RPRT -9\n");
+  };
+  ptt->Set(true);
+  ASSERT_TRUE(loop.Until(20, [&] { return refuse(), !loop.notices.empty(); }));
+  EXPECT_EQ(loop.notices[0], "PTT: RIGCTLD AT 127.0.0.1:" + std::to_string(peer.port()) + " REFUSES PTT (RPRT -9)");
+  // Asked again, and refused again: the keying stays unconfirmed.
+  loop.Until(2.5, [&] { return refuse(), false; });
+  EXPECT_TRUE(ptt->Pending()) << "sending would go out unkeyed";
+  EXPECT_TRUE(ptt->On());
+  ptt->Set(false);
+}
+
 TEST(RigctldPtt, AnUnansweredCommandIsSaid) {
   // A server that takes the connection and never says a word.
   const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -283,6 +283,20 @@ TEST(RemotePortFlood, APeerThatKeepsTheSocketFullIsReadAtTheTerminalsPaceAndLose
     const std::string wire = telnet ? TelnetDoubled(flood) : flood;
     std::size_t offered = 0;
     std::string got;
+    // Nobody takes anything yet: the queue fills, and then the socket is
+    // not watched for input, so the wait sleeps rather than spin.
+    ASSERT_TRUE(t.WakeUntil([&] {
+      offered += TcpPeer::Offer(fd, std::string_view(wire).substr(offered));
+      return t.port->Waiting() == static_cast<int>(InputQueue::kCapacity);
+    }));
+    int woken = 0;
+    for (int i = 0; i < 20; ++i) {
+      std::vector<pollfd> fds;
+      t.port->AddPollFds(fds);
+      if (poll(fds.data(), fds.size(), 10) > 0) ++woken;
+      t.port->Service(fds.data(), fds.size());
+    }
+    EXPECT_LE(woken, 2) << "a full queue still wakes the wait";  // (the client's own output may go once)
     const auto until = Clock::now() + Ser2Net::kPatience;
     while (got.size() < flood.size() && Clock::now() < until) {
       offered += TcpPeer::Offer(fd, std::string_view(wire).substr(offered));

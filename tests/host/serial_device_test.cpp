@@ -268,6 +268,16 @@ TEST(SerialDevice, MoreThanTheQueueHoldsWaitsInTheKernelAndNothingIsLost) {
     });
   }
   EXPECT_EQ(port->Waiting(), static_cast<int>(InputQueue::kCapacity));
+  // With the queue full the device is not asked for more, so the wait
+  // sleeps (watched for input, it would wake at once again and again).
+  int woken = 0;
+  for (int i = 0; i < 20; ++i) {
+    std::vector<pollfd> fds;
+    port->AddPollFds(fds);
+    if (poll(fds.data(), fds.size(), 10) > 0) ++woken;
+    port->Service(fds.data(), fds.size());
+  }
+  EXPECT_EQ(woken, 0) << "a full queue still wakes the wait";
   // Reading makes room, and the rest comes in order.
   std::string got;
   ServiceUntil(*port, [&] {
