@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -179,6 +180,37 @@ inline ::testing::AssertionResult OpenReceiveFile(Program& p, const std::string&
   p.Send(compressed ? "Y\r" : "N\r");
   if (!after("RX-" + name)) return ::testing::AssertionFailure() << "the status row never named " << name;
   return ::testing::AssertionSuccess();
+}
+
+// The program started with args in a folder whose PARMS.RTY is parms, past
+// the title, once the key labels show.
+inline void StartOnMainScreen(Program& p, const std::string& parms, const std::vector<std::string>& args) {
+  p.WriteFile("PARMS.RTY", parms);
+  p.Start(args);
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  ASSERT_TRUE(p.WaitForText("RX FLE")) << "no key labels\n" << p.output();
+}
+
+// Received text as the receive file keeps it, without its line ends and
+// the file's closing byte 26.
+inline std::string Bare(const std::string& s) {
+  std::string out;
+  for (const char c : s)
+    if (c != '\r' && c != '\n' && c != '\x1a') out += c;
+  return out;
+}
+
+// Printable traffic of size bytes, numbered line by line.
+inline std::string Traffic(std::size_t size) {
+  std::string text;
+  for (int n = 1; text.size() < size; ++n) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%05d THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789\r\n", n);
+    text += line;
+  }
+  text.resize(size);
+  return text;
 }
 
 // F5 and y: the program ends by itself, status 0.

@@ -29,6 +29,28 @@ bool Gone(pid_t pid) {
   return false;
 }
 
+// Sends (or receives) a pid with a descriptor beside it over a local socket.
+bool PassPidAndFd(int socket, pid_t& pid, int& fd, bool send) {
+  iovec data{&pid, sizeof pid};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr m{};
+  m.msg_iov = &data;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  if (send) {
+    cmsghdr* c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    return sendmsg(socket, &m, 0) == static_cast<ssize_t>(sizeof pid);
+  }
+  if (recvmsg(socket, &m, 0) != static_cast<ssize_t>(sizeof pid)) return false;
+  if (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr && c->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+  return true;
+}
+
 TEST(ProgramHarness, TheProgramGoesWithTheHarnessOrWithTheTestProcess) {
   pid_t started = -1;
   {
@@ -52,37 +74,14 @@ TEST(ProgramHarness, TheProgramGoesWithTheHarnessOrWithTheTestProcess) {
     Program p;
     p.Start({"--com1", "sim"});
     pid_t pid = p.WaitForText("Press any key to start") ? p.pid() : -1;
-    // The pid, with the master side passed along.
-    iovec data{&pid, sizeof pid};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr m{};
-    m.msg_iov = &data;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&m);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    const int master = p.master();
-    std::memcpy(CMSG_DATA(c), &master, sizeof master);
-    if (sendmsg(channel[1], &m, 0) != static_cast<ssize_t>(sizeof pid)) _exit(2);
-    _exit(1);
+    int master = p.master();
+    _exit(PassPidAndFd(channel[1], pid, master, true) ? 1 : 2);
   }
   close(channel[1]);
   pid_t pid = -1;
-  iovec data{&pid, sizeof pid};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr m{};
-  m.msg_iov = &data;
-  m.msg_iovlen = 1;
-  m.msg_control = control;
-  m.msg_controllen = sizeof control;
-  ASSERT_EQ(recvmsg(channel[0], &m, 0), static_cast<ssize_t>(sizeof pid));
-  close(channel[0]);
   int master = -1;
-  if (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr && c->cmsg_type == SCM_RIGHTS)
-    std::memcpy(&master, CMSG_DATA(c), sizeof master);
+  ASSERT_TRUE(PassPidAndFd(channel[0], pid, master, false));
+  close(channel[0]);
   waitpid(test, nullptr, 0);
   ASSERT_GT(pid, 0);
   EXPECT_GE(master, 0);

@@ -15,11 +15,7 @@ using rtty::testing::Program;
 
 TEST(ProgramKeys, PageKeysAndEndWithItsAnswerInOneBurstQuit) {
   Program p;
-  p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
-  p.Start({"--com1", "sim"});
-  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
-  p.Send(" ");
-  ASSERT_TRUE(p.WaitForText("END")) << "no key labels";
+  ASSERT_NO_FATAL_FAILURE(rtty::testing::StartOnMainScreen(p, "TIME=UTC\r\n", {"--com1", "sim"}));
   // PgUp PgDn twice, F5 and its answer, all in one write.
   p.Send("\x1b[5~\x1b[6~\x1b[5~\x1b[6~\x1b[15~y");
   const int status = p.WaitExit();

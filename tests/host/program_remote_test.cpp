@@ -23,6 +23,7 @@
 
 namespace {
 
+using rtty::testing::Bare;
 using rtty::testing::Clock;
 using rtty::testing::Numbered;
 using rtty::testing::Program;
@@ -33,26 +34,8 @@ using rtty::testing::TcpPeer;
 constexpr const char* kF2 = "\x1bOQ";
 constexpr const char* kF3 = "\x1bOR";
 
-// Printable traffic of the given size, line by line, ending in a line that
-// names its size.
-std::string Traffic(std::size_t size) {
-  std::string text;
-  for (int n = 1; text.size() < size; ++n) {
-    char line[80];
-    std::snprintf(line, sizeof line, "%07d THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789\r\n", n);
-    text += line;
-  }
-  text.resize(size);
-  return text + "\r\nEND OF " + std::to_string(size) + "\r\n";
-}
-
-// Text without its line ends and the file's closing byte 26.
-std::string Bare(const std::string& s) {
-  std::string out;
-  for (const char c : s)
-    if (c != '\r' && c != '\n' && c != '\x1a') out += c;
-  return out;
-}
+// Traffic of the given size, ending in a line that names its size.
+std::string Burst(std::size_t size) { return rtty::testing::Traffic(size) + "\r\nEND OF " + std::to_string(size) + "\r\n"; }
 
 // The screen as the program's output draws it, as far as its renderer uses
 // the terminal: cursor moves (CSI row;col H) and text; other sequences are
@@ -112,11 +95,7 @@ class ScreenReplay {
 
 // The program on the given line, past the title, ASCII at 300 baud.
 void StartOnMainScreen(Program& p, const std::string& line) {
-  p.WriteFile("PARMS.RTY", "TIME=UTC\r\nMODE=A\r\nASCI1=300\r\n");
-  p.Start({"--com1", line});
-  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
-  p.Send(" ");
-  ASSERT_TRUE(p.WaitForText("RX FLE")) << p.output();
+  rtty::testing::StartOnMainScreen(p, "TIME=UTC\r\nMODE=A\r\nASCI1=300\r\n", {"--com1", line});
 }
 
 // Everything the radio side has, as it comes.
@@ -141,7 +120,7 @@ TEST(RemoteProgram, BurstsOf20KiBAnd1MiBThroughSer2NetLandCompleteAndInOrder) {
       ASSERT_NO_FATAL_FAILURE(StartOnMainScreen(p, server.Address()));
       ASSERT_TRUE(rtty::testing::OpenReceiveFile(p, "RX.TXT", false)) << p.output();
       // The whole burst as fast as the radio side takes it.
-      const std::string traffic = Traffic(size);
+      const std::string traffic = Burst(size);
       std::size_t sent = 0;
       const auto end = Clock::now() + rtty::testing::kPatience;
       while (sent < traffic.size() && Clock::now() < end) {
