@@ -143,6 +143,12 @@ class Platform {
   // Read one byte; at end of file returns kErrInputPastEnd.
   virtual int FileRead(int handle, std::uint8_t& byte) = 0;
   virtual int FileWrite(int handle, std::string_view bytes) = 0;
+  // Append a record to a file opened for appending, whole or not at all:
+  // written in one piece and synced to the disk before this returns, so
+  // that a crash or a kill afterwards keeps all of it; a write that failed
+  // part way is cut off again, so that the file never ends in half a
+  // record.
+  virtual int FileAppendRecord(int handle, std::string_view record) = 0;
   // Close; a file opened with FileMode::Output gets a closing byte 26.
   virtual int FileClose(int handle) = 0;
   // Close every open file (the printer and the channel stay).

@@ -43,6 +43,8 @@ constexpr const char* kParameterNotes =
     "           zulu offset n hours\r\n"
     "DTTM=fmt   date-time stamp format (HH:MM:SS TMT    MONTH DD, YYYY)\r\n"
     "FILE3=X    Alt-3 sends the file X (FILE1..FILE10)\r\n"
+    "ADIF=X     the ADIF log beside LOG.RTY: every Alt-L contact goes\r\n"
+    "           there too, for your logger (LOG.ADI)\r\n"
     "BSEL=text  SELCAL code (ten characters at most)\r\n"
     "NKEY=text  the text that answers with AWAY.MSG (* CONNECTE)\r\n"
     "PACK       packet controller: ASCII, handshake, transmit at start\r\n"
@@ -71,7 +73,9 @@ std::vector<StationFile> StationFiles(const std::string& call) {
   const std::string cq = "CQ CQ CQ DE " + call + " " + call + " " + call;
   const std::string ry = "RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY";
   return {
-      {"PARMS.RTY", Lines({"TIME=UTC", "COLO", "RXLN=11", "WARN=56"}) + "\x1a" + kParameterNotes},
+      {"PARMS.RTY", Lines({"TIME=UTC", "COLO", "RXLN=11", "WARN=56"}) +
+                        Lines({"ADIF=LOG.ADI"}) +  // the live ADIF log, named where an operator sees it
+                        "\x1a" + kParameterNotes},
       {"TTYID.RTY", Lines({"DE " + call})},
       // Code 5 at the end turns the terminal back to receive once sent.
       {"CQ.RTY", Lines({"", cq, cq, cq, "PSE K", "\x05"})},

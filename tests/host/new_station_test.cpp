@@ -71,8 +71,10 @@ TEST_F(NewStationTest, MakesEveryFileForTheCallSign) {
   EXPECT_NE(Slurp(dir / "AWAY.MSG").find("THIS IS DL1ABC."), std::string::npos);
   // The settings come before the byte 26; the notes after it are never read.
   const std::string parms = Slurp(dir / "PARMS.RTY");
-  EXPECT_EQ(parms.substr(0, parms.find('\x1a')), "TIME=UTC\r\nCOLO\r\nRXLN=11\r\nWARN=56\r\n");
+  EXPECT_EQ(parms.substr(0, parms.find('\x1a')),
+            "TIME=UTC\r\nCOLO\r\nRXLN=11\r\nWARN=56\r\nADIF=LOG.ADI\r\n");
   EXPECT_NE(parms.find("RXLN=n"), std::string::npos);
+  EXPECT_NE(parms.find("ADIF=X     the ADIF log beside LOG.RTY"), std::string::npos);
 }
 
 TEST_F(NewStationTest, NeverOverwritesAFile) {
