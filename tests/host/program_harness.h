@@ -67,7 +67,6 @@ class Program {
     Kill();  // a program started before goes first
     if (master_ >= 0) close(master_);
     master_ = -1;
-    output_.clear();
     const pid_t parent = getpid();
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     ASSERT_GE(pid_, 0);

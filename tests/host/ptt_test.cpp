@@ -451,8 +451,7 @@ TEST_F(RigctldPttTest, AReleaseOwedByARunThatDiedIsMadeByTheRunThatTookOver) {
   ASSERT_TRUE(EndsWithin(leftover, 5));
   ASSERT_TRUE(rig.Start());
   ASSERT_EQ(rig.Ask("T 1\n"), "RPRT 0\n");
-  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0; })) << "the owed release was not made";
-  EXPECT_FALSE(ptt->On());
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); })) << "the owed release was not made";
 }
 
 TEST_F(RigctldPttTest, TwoRunningTerminalsCannotKeyOneRig) {
