@@ -186,10 +186,12 @@ def main():
     os.waitpid(pid, 0)
 
     asked = f"{RATE / 1e6:g} MB/s" if RATE > 0 else "as fast as TCP takes it"
-    print(f"flood: {sent[0]} bytes in {flooded:.1f} s, {sent[0] / flooded / 1e6:.2f} MB/s taken (asked {asked})")
+    rate = sent[0] / flooded / 1e6
+    print(f"flood: {sent[0]} bytes in {flooded:.1f} s, {rate:.2f} MB/s taken (asked {asked})")
     if latencies:
         q = statistics.quantiles(latencies, n=100, method="inclusive") if len(latencies) >= 2 else latencies * 99
-        print(f"keys: {typed} typed, {len(latencies)} drawn; latency median {statistics.median(latencies) * 1000:.1f} ms,"
+        median = statistics.median(latencies)
+        print(f"keys: {typed} typed, {len(latencies)} drawn; latency median {median * 1000:.1f} ms,"
               f" p99 {q[98] * 1000:.1f} ms, worst {max(latencies) * 1000:.1f} ms")
     else:
         print(f"keys: {typed} typed, none drawn")

@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Client client;
     client.Start();
     std::string payload;
-    const std::string stream = WellFormed(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size(), payload);
+    const std::string stream =
+        WellFormed(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size(), payload);
     FUZZ_CHECK(Run(client, stream, c, cuts.size()) == payload);
   }
   return 0;

@@ -23,8 +23,8 @@ for name in $targets; do
   corpus="$build/corpus-$name"
   mkdir -p "$corpus" "fuzz/corpus/$name"
   echo "== $name: $seconds s"
-  if ! "$build/$name" -max_total_time="$seconds" -runs="${RUNS:--1}" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
-      -artifact_prefix="$build/$name-" "$corpus" "fuzz/corpus/$name" >"$build/$name.log" 2>&1; then
+  if ! "$build/$name" -max_total_time="$seconds" -runs="${RUNS:--1}" -timeout=10 -rss_limit_mb=1024 \
+      -print_final_stats=1 -artifact_prefix="$build/$name-" "$corpus" "fuzz/corpus/$name" >"$build/$name.log" 2>&1; then
     echo "$name FAILED, see $build/$name.log"
     status=1
   fi

@@ -29,7 +29,8 @@ std::string OnOff(const char* name, bool on) { return std::string(name) + (on ? 
 // whether ART takes CR and LF literally. The transmitter counts as keyed
 // until the unkey after the drain has happened.
 std::string LineStateLabel(const Terminal& t) {
-  const char* state = !t.serial.keyed ? "RECV " : t.serial.hold != platform::SendHold::kNone ? "HOLD " : "XMIT ";
+  const bool held = t.serial.hold != platform::SendHold::kNone;
+  const char* state = !t.serial.keyed ? "RECV " : held ? "HOLD " : "XMIT ";
   return std::string(state) + (t.settings.literalCrLf ? 'A' : 'N');
 }
 std::string UnshiftOnSpaceLabel(const Terminal& t) { return OnOff("UOS", t.settings.unshiftOnSpace); }

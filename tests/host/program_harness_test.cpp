@@ -47,7 +47,8 @@ bool PassPidAndFd(int socket, pid_t& pid, int& fd, bool send) {
     return sendmsg(socket, &m, 0) == static_cast<ssize_t>(sizeof pid);
   }
   if (recvmsg(socket, &m, 0) != static_cast<ssize_t>(sizeof pid)) return false;
-  if (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr && c->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+  if (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr && c->cmsg_type == SCM_RIGHTS)
+    std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
   return true;
 }
 

@@ -1,9 +1,8 @@
 // Keys of the whole program as a host terminal sends them in bursts (key
 // repeat, a paste, a slow machine catching up): every key acts, in the
 // order it was typed.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <string>
 

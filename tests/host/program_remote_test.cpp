@@ -3,11 +3,10 @@
 // Bursts land complete and in order in the receive file; a flood never
 // holds the screen, the keys or the clock; and a server that goes away
 // while the terminal is keyed loses nothing that was typed.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -35,7 +34,9 @@ constexpr const char* kF2 = "\x1bOQ";
 constexpr const char* kF3 = "\x1bOR";
 
 // Traffic of the given size, ending in a line that names its size.
-std::string Burst(std::size_t size) { return rtty::testing::Traffic(size) + "\r\nEND OF " + std::to_string(size) + "\r\n"; }
+std::string Burst(std::size_t size) {
+  return rtty::testing::Traffic(size) + "\r\nEND OF " + std::to_string(size) + "\r\n";
+}
 
 // The screen as the program's output draws it, as far as its renderer uses
 // the terminal: cursor moves (CSI row;col H) and text; other sequences are
@@ -104,8 +105,10 @@ std::string FromTheLine(const Ser2Net& server, std::string& got, std::size_t cou
   while (got.size() < count && Clock::now() < end) {
     char buffer[256];
     const ssize_t n = read(server.master(), buffer, sizeof buffer);
-    if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
-    else p.RunningAfter(20);
+    if (n > 0)
+      got.append(buffer, static_cast<std::size_t>(n));
+    else
+      p.RunningAfter(20);
   }
   return got;
 }
@@ -125,8 +128,10 @@ TEST(RemoteProgram, BurstsOf20KiBAnd1MiBThroughSer2NetLandCompleteAndInOrder) {
       const auto end = Clock::now() + rtty::testing::kPatience;
       while (sent < traffic.size() && Clock::now() < end) {
         const ssize_t n = write(server.master(), traffic.data() + sent, traffic.size() - sent);
-        if (n > 0) sent += static_cast<std::size_t>(n);
-        else p.RunningAfter(2);
+        if (n > 0)
+          sent += static_cast<std::size_t>(n);
+        else
+          p.RunningAfter(2);
       }
       ASSERT_EQ(sent, traffic.size());
       ASSERT_TRUE(p.WaitForText("END OF " + std::to_string(size))) << "not all of it arrived";
@@ -189,8 +194,9 @@ TEST(RemoteProgram, AFloodNeverHoldsKeysOrTheClockAndLosesNothing) {
     poll(&w, 1, 1000);
     marked += TcpPeer::Offer(fd, std::string_view(mark).substr(marked));
   }
-  ASSERT_TRUE(p.WaitFor([&](const std::string& out) { return out.find("END OF THE FLOOD", before) != std::string::npos; }))
-      << "the flood never got through";
+  ASSERT_TRUE(p.WaitFor([&](const std::string& out) {
+    return out.find("END OF THE FLOOD", before) != std::string::npos;
+  })) << "the flood never got through";
   const std::string during = p.output().substr(before, p.output().find("END OF THE FLOOD", before) - before);
   EXPECT_NE(during.find("KEYS"), std::string::npos) << "the keys waited for the flood to end";
   // The status clock as drawn while the flood came in: at least two
@@ -207,7 +213,8 @@ TEST(RemoteProgram, AFloodNeverHoldsKeysOrTheClockAndLosesNothing) {
   // Everything sent, in order: the blocks again and again, then the mark.
   std::string expected;
   expected.reserve(sent + mark.size());
-  for (std::size_t at = 0; at < sent; at += block.size()) expected += block.substr(0, std::min(block.size(), sent - at));
+  for (std::size_t at = 0; at < sent; at += block.size())
+    expected += block.substr(0, std::min(block.size(), sent - at));
   expected += mark;
   const std::string filed = Bare(p.ReadFile("RX.TXT"));
   EXPECT_EQ(filed.size(), Bare(expected).size()) << sent << " bytes sent";
@@ -245,7 +252,8 @@ TEST(RemoteProgram, Ser2NetStoppedWhileKeyedLosesNothingTypedAndGoesOnWhenBack) 
   // Nothing more comes after it (a character sent twice).
   ASSERT_TRUE(p.RunningAfter(500));
   char extra[64];
-  for (ssize_t n; (n = read(server.master(), extra, sizeof extra)) > 0;) line.append(extra, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(server.master(), extra, sizeof extra)) > 0;)
+    line.append(extra, static_cast<std::size_t>(n));
   EXPECT_EQ(line, all) << "lost, doubled or out of order";
   p.Send(kF2);
   ASSERT_NO_FATAL_FAILURE(Quit(p));

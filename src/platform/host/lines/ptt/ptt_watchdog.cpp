@@ -96,7 +96,8 @@ bool Asked(int listenFd, char answer, pid_t terminal) {
 bool RetiredWithin(int listenFd, int ms, pid_t terminal) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     pollfd p{listenFd, POLLIN, 0};
     const int wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
     if (poll(&p, listenFd >= 0 ? 1 : 0, wait) == 1 && Asked(listenFd, kStandDown, terminal)) return true;
@@ -144,7 +145,9 @@ bool TerminalThere(int fd, char& last) {
     listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     socklen_t length = 0;
     const sockaddr_un a = WatchdogAddress(name, length);
-    if (listenFd >= 0 && (bind(listenFd, reinterpret_cast<const sockaddr*>(&a), length) != 0 || listen(listenFd, 4) != 0)) {
+    const bool named = listenFd >= 0 && bind(listenFd, reinterpret_cast<const sockaddr*>(&a), length) == 0 &&
+                       listen(listenFd, 4) == 0;
+    if (listenFd >= 0 && !named) {
       close(listenFd);
       listenFd = -1;
     }
@@ -175,7 +178,8 @@ bool TerminalThere(int fd, char& last) {
       // tries: from then on the PTT is its business, and a release now
       // would unkey it.
       if (RetiredWithin(listenFd, 0, terminal) || release()) break;
-      if (attempt < PttWatchdog::kReleaseTries && RetiredWithin(listenFd, PttWatchdog::kReleaseGapMs, terminal)) break;
+      if (attempt == PttWatchdog::kReleaseTries) break;
+      if (RetiredWithin(listenFd, PttWatchdog::kReleaseGapMs, terminal)) break;
     }
   }
   _exit(0);
