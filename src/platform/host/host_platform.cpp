@@ -238,9 +238,18 @@ void HostPlatform::Resize() {
   erase();
   clearok(curscr, TRUE);
   if (tooSmall_) {
-    const std::string text = "Window too small: the terminal needs " + std::to_string(grid_.width()) + "x" +
-                             std::to_string(kScreenRows) + ".";
-    mvaddnstr(0, 0, text.c_str(), cols);
+    // The size needed comes first where the sentence does not fit, and the
+    // text runs on over the rows, so that a window of any width says it.
+    const std::string size = std::to_string(grid_.width()) + "x" + std::to_string(kScreenRows);
+    std::string text = "Window too small: the terminal needs " + size + ".";
+    if (static_cast<int>(text.size()) > cols) text = "Needs " + size + ": window too small.";
+    for (int row = 0; row < rows && !text.empty() && cols > 0; ++row) {
+      std::size_t n = std::min(text.size(), static_cast<std::size_t>(cols));
+      if (const std::size_t blank = text.rfind(' ', n); n < text.size() && blank != std::string::npos && blank > 0)
+        n = blank + 1;
+      mvaddnstr(row, 0, text.c_str(), static_cast<int>(n));
+      text.erase(0, n);
+    }
     refresh();
     renderer_.Invalidate();
     return;
