@@ -393,23 +393,32 @@ TEST_F(RigctldPttTest, ALostConnectionIsSaidAndTheReleaseStillArrives) {
   ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
 }
 
+// For rigctld and for hamlib's network rig in front of it.
 TEST_F(RigctldPttTest, ARigctldThatComesBackWhileKeyedIsKeyedAgainAtOnce) {
-  ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt));
-  ptt->Set(true);
-  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1 && !ptt->Pending(); }));
-  // Restarted with nothing changing on this side: its rig starts unkeyed.
-  rig.Stop();
-  ASSERT_TRUE(loop->Until(20, [&] { return ptt->Pending(); })) << "a keying in doubt holds the sending";
-  ASSERT_TRUE(rig.Start());
-  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1 && !ptt->Pending(); })) << "not keyed again";
-  EXPECT_EQ(loop->notices.front(), "PTT: CONNECTION TO RIGCTLD AT 127.0.0.1:" + rig.port() + " LOST");
-  // Released, it stays released through the next restart.
-  ptt->Set(false);
-  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
-  rig.Stop();
-  loop->For(0.5);
-  EXPECT_FALSE(ptt->On());
-  EXPECT_FALSE(ptt->Pending());
+  for (const std::string kind : {"rigctld:127.0.0.1:", "rig:2:127.0.0.1:"}) {
+    SCOPED_TRACE(kind);
+    ASSERT_NO_FATAL_FAILURE(Open(kind));
+    ptt->Set(true);
+    ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1 && !ptt->Pending(); }));
+    // Restarted with nothing changing on this side: its rig starts unkeyed.
+    rig.Stop();
+    ASSERT_TRUE(loop->Until(20, [&] { return ptt->Pending(); })) << "a keying in doubt holds the sending";
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1 && !ptt->Pending(); })) << "not keyed again";
+    ASSERT_FALSE(loop->notices.empty());
+    if (kind == kRigctldPtt) {
+      EXPECT_EQ(loop->notices.front(), "PTT: CONNECTION TO RIGCTLD AT 127.0.0.1:" + rig.port() + " LOST");
+    }
+    // Released, it stays released through the next restart.
+    ptt->Set(false);
+    ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+    rig.Stop();
+    loop->For(1.5);
+    EXPECT_FALSE(ptt->On());
+    EXPECT_FALSE(ptt->Pending());
+    loop.reset();
+    ptt.reset();
+  }
 }
 
 // The race of a watchdog left by a run that died keyed while rigctld was

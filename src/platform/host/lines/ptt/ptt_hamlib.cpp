@@ -87,7 +87,32 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
     const bool due = box->applied != want || (openAtOnce && !opened);
     if (!due || (box->stop && goodbyeTries >= kGoodbyeTries)) {
       if (box->stop) break;
-      box->cv.wait(lock);
+      if (!(opened && want == 1)) {
+        box->cv.wait(lock);
+        continue;
+      }
+      // Keyed: the rig is asked now and then whether it still is. A rig
+      // (or a rigctld) that went away and came back has forgotten, and is
+      // keyed again; one that does not answer is in doubt until it does.
+      const auto asked = box->cv.wait_for(lock, std::chrono::microseconds(HamlibPtt::kCheckUs));
+      if (asked == std::cv_status::no_timeout || box->stop || box->want != 1 || box->applied != 1) continue;
+      lock.unlock();
+      ptt_t ptt = RIG_PTT_ON;
+      const int r = rig_get_ptt(box->rig, RIG_VFO_CURR, &ptt);
+      const bool cannotTell = r == -RIG_ENAVAIL || r == -RIG_ENIMPL;
+      if (r != RIG_OK && !cannotTell) {
+        rig_close(box->rig);
+        opened = false;
+      }
+      lock.lock();
+      if (r == RIG_OK && ptt != RIG_PTT_OFF) continue;
+      if (cannotTell) continue;
+      if (box->applied == 1) box->applied = -1;
+      if (r != RIG_OK && !troubleSaid) {
+        box->notices.push_back("PTT: " + box->name + " DOES NOT ANSWER: " + HamlibErrorText(r));
+        troubleSaid = true;
+      }
+      box->Wake();
       continue;
     }
     if (SteadyClock::now() < nextTry) {
