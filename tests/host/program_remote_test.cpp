@@ -186,17 +186,18 @@ TEST(RemoteProgram, AFloodNeverHoldsKeysOrTheClockAndLosesNothing) {
   p.Send("KEYS");
   ASSERT_TRUE(p.RunningAfter(1000));
   flood.join();
-  // The end of the flood, marked.
+  // The end of the flood, marked. What the network holds takes the
+  // terminal a while, longer on a slow machine: waited for as long as the
+  // terminal keeps drawing.
   const std::string mark = "\r\nEND OF THE FLOOD\r\n";
-  std::size_t marked = 0;
-  while (marked < mark.size()) {
-    pollfd w{fd, POLLOUT, 0};
-    poll(&w, 1, 1000);
+  std::size_t marked = 0, drawn = 0;
+  auto progress = Clock::now();
+  while (p.output().find("END OF THE FLOOD", before) == std::string::npos) {
     marked += TcpPeer::Offer(fd, std::string_view(mark).substr(marked));
+    ASSERT_TRUE(p.RunningAfter(200)) << "the program ended";
+    if (p.output().size() != drawn) drawn = p.output().size(), progress = Clock::now();
+    ASSERT_LT(Clock::now() - progress, rtty::testing::kPatience) << "the flood never got through";
   }
-  ASSERT_TRUE(p.WaitFor([&](const std::string& out) {
-    return out.find("END OF THE FLOOD", before) != std::string::npos;
-  })) << "the flood never got through";
   const std::string during = p.output().substr(before, p.output().find("END OF THE FLOOD", before) - before);
   EXPECT_NE(during.find("KEYS"), std::string::npos) << "the keys waited for the flood to end";
   // The status clock as drawn while the flood came in: at least two

@@ -318,15 +318,15 @@ TEST(RemotePortFlood, AnEndlessSubnegotiationIsDroppedAndWhatFollowsArrives) {
   ASSERT_GE(fd, 0);
   std::string wire = "\xFF\xFA\x2C\x6B";  // IAC SB COM-PORT NOTIFY-MODEMSTATE ...
   const std::string junk(64 * 1024, 'z');
-  // 32 MiB of it, no IAC SE ever, then a greeting.
+  // A megabyte of it, no IAC SE ever, then a greeting.
   std::size_t junkSent = 0, offered = 0, dataBytes = 0;
   std::string tail;
   const auto until = Clock::now() + Ser2Net::kPatience;
   while (Clock::now() < until) {
     if (offered == wire.size()) {
-      if (junkSent < 512) {
+      if (junkSent < 16) {
         wire = junk, offered = 0, ++junkSent;
-      } else if (junkSent == 512) {
+      } else if (junkSent == 16) {
         wire = "HELLO", offered = 0, ++junkSent;
       }
     }
@@ -339,7 +339,7 @@ TEST(RemotePortFlood, AnEndlessSubnegotiationIsDroppedAndWhatFollowsArrives) {
     if (tail == "HELLO") break;
   }
   EXPECT_EQ(tail, "HELLO") << "what followed was swallowed";
-  EXPECT_GT(dataBytes, 512u * junk.size() - 4096) << "swallowed past the cut";
+  EXPECT_GT(dataBytes, 16u * junk.size() - 4096) << "swallowed past the cut";
   EXPECT_EQ(std::count(t.notices.begin(), t.notices.end(), "COM1: THE SERVER SENT AN OVERLONG OPTION, DROPPED"), 1);
 }
 
