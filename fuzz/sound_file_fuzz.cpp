@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!error.empty());
     return 0;
   }
-  // The demodulator is built for 8000 to 96000 Hz (DemodulatorConfig): a
-  // recording at any other rate is left out here.
+  // The sound line refuses a recording at a rate the demodulator is not
+  // built for (8000 to 96000 Hz), and so does this target.
   if (reader.sampleRate() < 8000 || reader.sampleRate() > 96000) return 0;
   modem::DemodulatorConfig config;
   config.sampleRate = reader.sampleRate();  // as the sound line does
