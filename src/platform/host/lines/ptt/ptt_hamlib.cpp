@@ -58,6 +58,8 @@ struct HamlibPtt::Mailbox {
   std::deque<std::string> notices;
   int wakeFd = -1;  // an event descriptor in the terminal's wait
   RIG* rig = nullptr;
+  int model = 0;
+  std::string device;
   std::string name;  // "RIG 2 ON 127.0.0.1:4532", for notices
   PttWatchdog watchdog;
 
@@ -73,6 +75,17 @@ struct HamlibPtt::Mailbox {
 };
 
 namespace {
+
+// The link to the rig failed: it goes whole, and a fresh one is made for
+// the next try (hamlib keeps what an open set up until the rig is cleaned
+// up, so opening one rig again and again would pile it up).
+void Renew(HamlibPtt::Mailbox& box) {
+  rig_close(box.rig);
+  RIG* fresh = NewRig(box.model, box.device);
+  if (fresh == nullptr) return;  // cannot be: it was made once
+  rig_cleanup(box.rig);
+  box.rig = fresh;
+}
 
 // The worker: the rig's PTT follows the mailbox until the terminal goes.
 void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
@@ -101,7 +114,7 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
       const int r = rig_get_ptt(box->rig, RIG_VFO_CURR, &ptt);
       const bool cannotTell = r == -RIG_ENAVAIL || r == -RIG_ENIMPL;
       if (r != RIG_OK && !cannotTell) {
-        rig_close(box->rig);
+        Renew(*box);
         opened = false;
       }
       lock.lock();
@@ -125,10 +138,12 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
     std::string trouble;
     if (!opened) {
       const int r = rig_open(box->rig);
-      if (r == RIG_OK)
+      if (r == RIG_OK) {
         opened = true;
-      else
+      } else {
         trouble = "PTT: " + box->name + " DOES NOT OPEN: " + HamlibErrorText(r);
+        Renew(*box);
+      }
     }
     bool tried = false;
     if (opened && box->applied != want) {
@@ -137,7 +152,7 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
       const int r = rig_set_ptt(box->rig, RIG_VFO_CURR, want ? RIG_PTT_ON : RIG_PTT_OFF);
       if (r != RIG_OK) {
         trouble = "PTT: " + box->name + " REFUSES PTT: " + HamlibErrorText(r);
-        rig_close(box->rig);  // opened afresh next time: the link may be what failed
+        Renew(*box);  // opened afresh next time: the link may be what failed
         opened = false;
       } else if (!want) {
         box->watchdog.Released();
@@ -188,6 +203,8 @@ std::unique_ptr<HamlibPtt> HamlibPtt::Open(int model, const std::string& device,
   }
   // An earlier run's release is ours to make now.
   if (box->watchdog.tookOver()) box->applied = -1;
+  box->model = model;
+  box->device = device;
   box->rig = NewRig(model, device);
   if (box->rig == nullptr) {
     error = "--ptt rig:" + std::to_string(model) + ":" + device + ": hamlib has no rig model " +
