@@ -142,7 +142,9 @@ bool TerminalThere(int fd, char& last) {
   // run starting at the same moment), it goes without.
   int listenFd = -1;
   if (!name.empty()) {
-    listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a caller that went before it was taken leaves nothing
+    // for accept to wait for.
+    listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     socklen_t length = 0;
     const sockaddr_un a = WatchdogAddress(name, length);
     const bool named = listenFd >= 0 && bind(listenFd, reinterpret_cast<const sockaddr*>(&a), length) == 0 &&
