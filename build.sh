@@ -83,7 +83,8 @@ case "${1:-}" in
     build "$root/build-sanitize" -DRTTY_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     adif_reader "$root/build-sanitize"
     cd "$root/build-sanitize"
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$(nproc)"
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --output-on-failure -j "$(nproc)"
     ;;
   *)
     echo "usage: ./build.sh run | test | test-sanitize" >&2

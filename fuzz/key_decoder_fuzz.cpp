@@ -7,11 +7,18 @@
 // printable bytes alone come out as the same characters, whatever their
 // timing.
 //
+// And keys are never lost: the same input read as a burst of known key
+// sequences (each byte picks one), fed byte by byte within the time-out,
+// taken at random moments and with the host's ticks between them, decodes
+// into exactly those keys, function keys included, in order.
+//
 // Input: pairs of a byte and its delay: a delay byte with the top bit set
 // is 1 us either side of the time-out, otherwise 0-127 ms.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/host/term/key_decoder.h"
 
@@ -52,9 +59,69 @@ std::size_t Drain(KeyDecoder& k, std::string* chars = nullptr) {
   return n;
 }
 
+// Key sequences as terminals send them, and what each must give: "c65" a
+// character, "x73" an extended key, "F5" a function key, "" nothing. None
+// is a prefix of another's meaning once complete (no lone ESC, no LF that
+// would pair with a CR).
+struct Known {
+  const char* bytes;
+  const char* key;
+};
+constexpr Known kKnown[] = {
+    {"a", "c97"},           {"Z", "c90"},         {"\r", "c13"},          {"\x7f", "c8"},
+    {"\x03", "c3"},         {" ", "c32"},         {"\xc3\xa9", "c130"},    {"\x1b[5~", "x73"},
+    {"\x1b[6~", "x81"},     {"\x1b[A", "x72"},    {"\x1bOB", "x80"},       {"\x1b[5;2~", "x73"},
+    {"\x1b[6$", "x81"},     {"\x1bOP", "F1"},     {"\x1bOQ", "F2"},        {"\x1b[15~", "F5"},
+    {"\x1b[21~", "F10"},    {"\x1b[[A", "F1"},    {"\x1b[11~", "F1"},      {"\x1bx", "x45"},
+    {"\x1bY", "x21"},       {"\x1b" "5", "x124"},    {"\x1b[1;3P", "x104"},   {"\x1b\x1bOP", "x104"},
+    {"\x1b[200~", ""},      {"\x1b[?1;2c", ""},   {"\x1b[Z", "x15"},       {"\x1b[1;5C", "x77"},
+};
+
+std::string Name(const Key& k) {
+  return (k.kind == Key::Kind::Char ? "c" : "x") + std::to_string(k.code);
+}
+
+// What the terminal's loop meets next: the function key at the head of
+// the queue, else the oldest keystroke. Appends all of it to out.
+void TakeInOrder(KeyDecoder& d, std::vector<std::string>& out) {
+  for (;;) {
+    if (const int f = d.TakeFunctionKey(); f != 0) {
+      out.push_back("F" + std::to_string(f));
+    } else if (const Key k = d.TakeKey(); !k.none()) {
+      out.push_back(Name(k));
+    } else {
+      return;
+    }
+  }
+}
+
+void KnownBurst(const std::uint8_t* data, std::size_t size) {
+  KeyDecoder d;
+  std::vector<std::string> want, got;
+  std::int64_t now = 1000000;
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const Known& k = kKnown[data[i] % std::size(kKnown)];
+    if (*k.key) want.push_back(k.key);
+    const std::uint8_t split = data[i + 1];
+    for (const char* b = k.bytes; *b; ++b) {
+      d.Feed(static_cast<std::uint8_t>(*b), now);
+      // Up to 7 ms between bytes: a whole sequence well inside the
+      // time-out, however it is cut.
+      now += (split & 7) * 1000;
+      // A read ends here: the host ticks, and the loop may take keys.
+      if (split & 0x08) d.Tick(now);
+      if (split & 0x10) TakeInOrder(d, got);
+    }
+  }
+  if (const std::int64_t deadline = d.DeadlineUs(); deadline >= 0) d.Tick(deadline);
+  TakeInOrder(d, got);
+  FUZZ_CHECK(got == want);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  KnownBurst(data, size);
   KeyDecoder all, printable;
   std::string fed, typed;
   std::int64_t now = 1000000;

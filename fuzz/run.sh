@@ -3,6 +3,7 @@
 # behaviour sanitizers) and runs each in turn, one process at a time, for a
 # bounded time, starting from the seeds in fuzz/corpus/<target>/.
 #   fuzz/run.sh [seconds per target] [target ...]   (default 60, every target)
+# RUNS=N in the environment also ends each target after N executions.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -22,8 +23,8 @@ for name in $targets; do
   corpus="$build/corpus-$name"
   mkdir -p "$corpus" "fuzz/corpus/$name"
   echo "== $name: $seconds s"
-  if ! "$build/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
-      -artifact_prefix="$build/$name-" "$corpus" "fuzz/corpus/$name" >"$build/$name.log" 2>&1; then
+  if ! "$build/$name" -max_total_time="$seconds" -runs="${RUNS:--1}" -timeout=10 -rss_limit_mb=1024 \
+      -print_final_stats=1 -artifact_prefix="$build/$name-" "$corpus" "fuzz/corpus/$name" >"$build/$name.log" 2>&1; then
     echo "$name FAILED, see $build/$name.log"
     status=1
   fi

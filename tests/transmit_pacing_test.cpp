@@ -93,21 +93,64 @@ TEST(TransmitPacing, TheClockTurnsEverySecondWhileTheLineIsBusy) {
   EXPECT_GT(f.io.writes().size(), 20u);  // the line was busy all along
 }
 
-TEST(TransmitPacing, ALineThatDropsUnkeysAtOnceAndComesBackReceiving) {
+// A line that cannot carry (gone, or its PTT not confirmed) holds sending:
+// nothing leaves the buffer, the terminal stays keyed and says why, and
+// once the line is back everything typed goes out once, in order.
+TEST(TransmitPacing, AHeldLineKeepsEveryTypedCharacterAndSendsItOnceWhenBack) {
+  struct Case {
+    platform::SendHold hold;
+    const char* message;
+  };
+  for (const Case c : {Case{platform::SendHold::kLineDown, "TX HELD: NO LINE"},
+                       Case{platform::SendHold::kPttNotKeyed, "TX HELD: PTT NOT KEYED"}}) {
+    SCOPED_TRACE(c.message);
+    TerminalFixture f;
+    f.Start([](Settings& s) { s.mode = LineMode::ASCII; });
+    f.t.settings.localEcho = false;
+    SwitchDirection(f.t);
+    f.io.ClearWrites();
+    f.io.TypeKeys("HELLO HELLO ");
+    for (int i = 0; i < 100000 && f.io.writes().size() < 3; ++i) f.Passes(1);
+    f.io.SetSendHold(c.hold);
+    const std::size_t sent = f.io.writes().size();
+    // A long while held, with more typed meanwhile.
+    f.io.TypeKeys("WORLD");
+    for (int i = 0; i < 2000; ++i) f.Passes(1);
+    EXPECT_EQ(f.io.writes().size(), sent) << "sent into a line that cannot carry";
+    EXPECT_EQ(f.t.serial.direction, Direction::Transmit);
+    EXPECT_NE(f.Row(25).find("2HOLD N"), std::string::npos) << f.Row(25);
+    EXPECT_EQ(f.RowTrimmed(f.t.layout.messageRow), c.message);
+    EXPECT_EQ(f.UnsentText().substr(f.UnsentText().size() - 5), "WORLD");
+
+    f.io.SetSendHold(platform::SendHold::kNone);
+    ASSERT_TRUE(f.DrainBuffer());
+    EXPECT_EQ(f.io.LineOutput(), "HELLO HELLO WORLD");
+    EXPECT_NE(f.Row(25).find("2XMIT N"), std::string::npos) << f.Row(25);
+    EXPECT_EQ(f.RowTrimmed(f.t.layout.messageRow), "") << "the hold's word stayed";
+  }
+}
+
+TEST(TransmitPacing, UnkeyingAHeldLineIsAtOnceAndTheTimeOutStillApplies) {
   TerminalFixture f;
+  f.io.SetTransmitTimeOut(1);
   f.Start([](Settings& s) { s.rtsMode = 10; });  // RTS up while receiving
   SwitchDirection(f.t);
-  f.io.TypeKeys("HELLO HELLO HELLO");
+  f.io.SetSendHold(platform::SendHold::kLineDown);
+  f.io.TypeKeys("TEXT THAT CANNOT GO");
   f.Passes(40);
-  ASSERT_EQ(f.t.serial.direction, Direction::Transmit);
-  f.io.DropLine();
-  f.Passes(1);
-  EXPECT_EQ(f.t.serial.direction, Direction::Receive);
+  // F2 while held: nothing is on its way, so receive at once.
+  SwitchDirection(f.t);
   EXPECT_FALSE(f.t.serial.UnkeyPending);
   EXPECT_EQ(f.io.uart(1).mcr & 0x03, f.t.serial.receivePattern);
-  EXPECT_NE(f.Row(25).find("RECV"), std::string::npos);
-  // The unsent text is kept for when the operator keys again.
-  EXPECT_FALSE(f.t.buffer.Empty());
+  EXPECT_NE(f.Row(25).find("2RECV N"), std::string::npos);
+  // Keyed again and left held: held text is nothing going out, and the
+  // time-out unkeys.
+  SwitchDirection(f.t);
+  f.Passes(2);
+  f.io.Advance(61'000'000);
+  f.Passes(2);
+  EXPECT_EQ(f.t.serial.direction, Direction::Receive);
+  EXPECT_EQ(f.UnsentText(), "TEXT THAT CANNOT GO");
 }
 
 }  // namespace

@@ -25,10 +25,13 @@ void TxRys(Terminal& t) { QueueCannedFile(t, "RYS.RTY"); }
 
 std::string OnOff(const char* name, bool on) { return std::string(name) + (on ? " ON" : " OF"); }
 
-// RECV or XMIT, and whether ART takes CR and LF literally. The transmitter
-// counts as keyed until the unkey after the drain has happened.
+// RECV or XMIT (HOLD while keyed and the line holds sending back), and
+// whether ART takes CR and LF literally. The transmitter counts as keyed
+// until the unkey after the drain has happened.
 std::string LineStateLabel(const Terminal& t) {
-  return std::string(t.serial.keyed ? "XMIT " : "RECV ") + (t.settings.literalCrLf ? 'A' : 'N');
+  const bool held = t.serial.hold != platform::SendHold::kNone;
+  const char* state = !t.serial.keyed ? "RECV " : held ? "HOLD " : "XMIT ";
+  return std::string(state) + (t.settings.literalCrLf ? 'A' : 'N');
 }
 std::string UnshiftOnSpaceLabel(const Terminal& t) { return OnOff("UOS", t.settings.unshiftOnSpace); }
 std::string PrinterLabel(const Terminal& t) { return OnOff("PRT", t.printer.on); }

@@ -161,7 +161,7 @@ void ExtendedKey(Terminal& t, int scanCode) {
 
 bool RunPass(Terminal& t) {
   if (t.io->StopRequested()) throw ProgramEnd{-1, ""};
-  if (t.io->CommLineDropped()) LineDropped(t);
+  WatchSendHold(t);
   bool busy = false;
   bool acted = false;  // the operator or the sender did something
   auto boundary = [&] {
@@ -225,14 +225,18 @@ bool RunPass(Terminal& t) {
   // Sources.
   if (FeedSource(t)) busy = acted = true;
   boundary();
-  // Keyboard: an Alt key runs its command, a character is typed.
-  const platform::Key key = ScrollbackKey(t, t.io->ReadKey());
+  // Keyboard: an Alt key runs its command, a character is typed, a page
+  // key scrolls (and the next pass comes at once: more may be queued).
+  const platform::Key typed = t.io->ReadKey();
+  if (!typed.none()) busy = true;
+  const platform::Key key = ScrollbackKey(t, typed);
   if (key.kind == platform::Key::Kind::Extended) {
     ExtendedKey(t, key.code);
     busy = acted = true;
   } else if (TypedCharacter(t, key)) {
     busy = acted = true;
   }
+  boundary();
   WatchTransmitter(t, acted);
   t.passWaited = !busy;
   if (!busy) {

@@ -158,7 +158,8 @@ void ApplyDirection(Terminal& t) {
 }
 
 void Unkey(Terminal& t) {
-  if (!TransmitterIdle(t)) {
+  // A held line has nothing on its way to wait for.
+  if (!TransmitterIdle(t) && t.io->CommSendHold() == platform::SendHold::kNone) {
     t.serial.UnkeyPending = true;
     return;
   }
@@ -187,14 +188,36 @@ bool TransmitterIdle(Terminal& t) { return (In(t, t.serial.lineStatus) & kTransm
 
 bool LineCanTake(Terminal& t) { return (In(t, t.serial.lineStatus) & kHoldingEmpty) != 0; }
 
-void LineDropped(Terminal& t) {
-  t.serial.UnkeyPending = false;
-  t.serial.keyed = false;  // also when a drain wait was on: the lines are down now
-  SetModemLines(t, t.serial.receivePattern);
-  if (!Transmitting(t)) return;
-  t.serial.direction = Direction::Receive;
-  t.NewLineRequest = true;
-  DrawKeyLabels(t);
+std::string SendHoldText(platform::SendHold hold) {
+  switch (hold) {
+    case platform::SendHold::kLineDown:
+      return "TX HELD: NO LINE";
+    case platform::SendHold::kPttNotKeyed:
+      return "TX HELD: PTT NOT KEYED";
+    case platform::SendHold::kNone:
+      break;
+  }
+  return {};
+}
+
+void WatchSendHold(Terminal& t) {
+  const platform::SendHold hold = t.io->CommSendHold();
+  if (hold != t.serial.hold) {
+    // A hold's word on the message row goes with it.
+    const std::string said = SendHoldText(t.serial.hold);
+    if (!said.empty() && t.screen.messageShown &&
+        t.io->Screen().RowText(t.layout.messageRow).rfind(said, 0) == 0)
+      EraseMessage(t);
+    t.serial.hold = hold;
+    DrawKeyLabels(t);
+  }
+  // Said while keyed, whenever the message row is free: other messages
+  // and notices (the line's own word on what went wrong) come first.
+  if (hold != platform::SendHold::kNone && t.serial.keyed && !t.screen.messageShown) {
+    ShowMessage(t, SendHoldText(hold));
+    RestoreCursor(t);
+    SetColour(t, t.layout.transmit.text);
+  }
 }
 
 }  // namespace rtty

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace rtty {
 
 struct Terminal;
@@ -41,6 +43,9 @@ struct SerialLink {
   // Transmitting as the operator sees it (the F2 label): from KeyUp until
   // Unkey has dropped the lines after the drain.
   bool keyed = false;
+  // Why the channel holds back what is sent (the line gone, the PTT not
+  // confirmed), as last seen by WatchSendHold.
+  platform::SendHold hold = platform::SendHold::kNone;
   bool open = false;
 };
 
@@ -89,9 +94,11 @@ void KeyUp(Terminal& t);
 bool TransmitterIdle(Terminal& t);
 // The UART's holding register is empty: the next character may be sent.
 bool LineCanTake(Terminal& t);
-// The line went away under the terminal: whatever was keyed is not any
-// more. Back to receive at once (nothing can drain), with the receive
-// pattern set for when the line comes back.
-void LineDropped(Terminal& t);
+// Once a pass: the channel's hold (a line gone, a PTT not confirmed). While
+// keyed and held, nothing leaves the buffer; the F2 label and the message
+// row say why, and sending goes on by itself once the hold ends.
+void WatchSendHold(Terminal& t);
+// The message-row text for a hold, empty for none.
+std::string SendHoldText(platform::SendHold hold);
 
 }  // namespace rtty

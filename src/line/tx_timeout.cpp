@@ -14,7 +14,8 @@ void WatchTransmitter(Terminal& t, bool activity) {
     return;
   }
   const double now = ReadClockSeconds(t).sinceMidnight;
-  const bool sending = !t.buffer.Empty() && !t.buffer.paused;
+  // Text held back by the line (gone, or a PTT not keyed) goes nowhere.
+  const bool sending = !t.buffer.Empty() && !t.buffer.paused && t.serial.hold == platform::SendHold::kNone;
   if (activity || sending || w.quietSince < 0) {
     w.quietSince = now;
     return;

@@ -75,6 +75,15 @@ struct ClockReading {
 
 enum class FileMode { Input, Output, Append };
 
+// Why the channel holds back what the terminal sends. While it does, the
+// UART's holding register stays full, so nothing leaves the terminal's
+// buffer; sending goes on by itself where it stopped once the hold ends.
+enum class SendHold : std::uint8_t {
+  kNone,
+  kLineDown,     // no line: a lost connection, a vanished device, no sound card
+  kPttNotKeyed,  // keyed, but the PTT has not confirmed it (or refused)
+};
+
 // The 8250 register offsets from a port base.
 inline constexpr int kRegData = 0;       // THR / RBR, divisor low with DLAB
 inline constexpr int kRegIer = 1;        // interrupt enable, divisor high with DLAB
@@ -132,10 +141,9 @@ class Platform {
   // kErrDeviceTimeout when bytes written before waited for the handshake
   // (or a line that takes nothing) longer than the channel allows.
   virtual int CommWrite(std::uint8_t byte) = 0;
-  // The channel's line went away under the terminal (a device pulled, a
-  // connection dropped) since the last call: the transmitter is no longer
-  // keyed. Taken once.
-  virtual bool CommLineDropped() = 0;
+  // Why sending is held just now, or kNone. A line that comes back is
+  // keyed again as the modem control register asks.
+  virtual SendHold CommSendHold() = 0;
 
   // --- Printer -----------------------------------------------------------
   virtual int OpenPrinter(std::string_view device) = 0;  // "LPT1:".."LPT3:"

@@ -356,12 +356,15 @@ TEST(AudioPort, MissingCardIsANoticeTriedAgainUntilItComes) {
   ASSERT_EQ(port->Open(":110,N,8,1,CS0,DS0"), kOk);
   port->PortOut(kCom1 + kRegMcr, 0x03);
   EXPECT_FALSE(ptt->On()) << "keyed with no audio to send";
-  // What is written goes nowhere and holds nothing up.
-  EXPECT_TRUE(SendText(*port, "RY"));
+  // What is written waits for the card, with no time-out.
+  EXPECT_EQ(port->Hold(), SendHold::kLineDown);
+  ASSERT_EQ(port->Write('R'), kOk);
+  ASSERT_EQ(port->Write('Y'), kOk);
   const std::int64_t retried = MonotonicUs() + CardLine::kRetryUs + 300000;
   RunUntil(*port, [&] { return MonotonicUs() >= retried; }, 3);
   EXPECT_FALSE(port->card());
   EXPECT_EQ(port->TakeNotice(), "") << "said again";
+  EXPECT_EQ(port->Queued(), 2u);
 
   std::ofstream(conf) << "pcm.veltanorisk_card { type null }\n";
   RunUntil(*port, [&] { return port->card() != nullptr; }, 3);
@@ -370,6 +373,8 @@ TEST(AudioPort, MissingCardIsANoticeTriedAgainUntilItComes) {
   // Still keyed by the terminal: the transmitter keys with the card's tone.
   EXPECT_TRUE(ptt->On());
   EXPECT_TRUE(port->card()->Playing());
+  RunUntil(*port, [&] { return port->Queued() == 0; }, 3);
+  EXPECT_EQ(port->Queued(), 0u) << "what waited went out";
   std::remove(conf.c_str());
 }
 

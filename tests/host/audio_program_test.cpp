@@ -181,9 +181,9 @@ TEST(AudioProgram, MissingSoundDeviceIsANoticeAndPickedUpWhenItComes) {
   ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
   p.Send(" ");
   ASSERT_TRUE(p.WaitForText("COM1: SOUND DEVICE veltanorisk_card MISSING")) << p.output();
-  // The terminal goes on: keyed and back, with nothing to key.
+  // The terminal goes on: keyed and back, sending held for want of a card.
   p.Send("\x1bOQ");
-  ASSERT_TRUE(p.WaitForText("XMIT")) << p.output();
+  ASSERT_TRUE(p.WaitForText("HOLD")) << p.output();
   p.Send("\x1bOQ");
   ASSERT_TRUE(p.RunningAfter(1500));  // looked for again meanwhile
   const std::string& out = p.output();

@@ -185,5 +185,49 @@ TEST(KeyDecoder, PageKeysWithAndWithoutShiftOfEachTerminal) {
   for (const auto& [bytes, keys] : cases) EXPECT_EQ(Decode(bytes), keys) << bytes.substr(1);
 }
 
+// Everything queued in the order a terminal's loop meets it: the function
+// key at the head when there is one, else the next keystroke.
+std::string InOrder(KeyDecoder& d) {
+  std::string out;
+  for (;;) {
+    std::string item;
+    if (const int f = d.TakeFunctionKey(); f != 0) {
+      item = "F" + std::to_string(f);
+    } else if (const Key k = d.TakeKey(); !k.none()) {
+      item = (k.kind == Key::Kind::Char ? "c" : "x") + std::to_string(k.code);
+    } else {
+      return out;
+    }
+    if (!out.empty()) out += ' ';
+    out += item;
+  }
+}
+
+TEST(KeyDecoder, KeysAndFunctionKeysOfOneBurstKeepTheirOrder) {
+  // Key repeat sends page keys back to back; "F5 y" right after them must
+  // still be END and its answer, whether the burst comes in one read or
+  // byte by byte.
+  const std::string burst = "\x1b[5~\x1b[6~\x1b[5~\x1b[6~\x1b[15~y";
+  const std::string want = "x73 x81 x73 x81 F5 c121";
+  for (const bool oneRead : {true, false}) {
+    KeyDecoder d;
+    std::int64_t now = 1000;
+    for (const char c : burst) d.Feed(static_cast<std::uint8_t>(c), oneRead ? now : now += 100);
+    d.Tick(now + 1000000);
+    // F5 is not pending while keys typed before it wait.
+    EXPECT_FALSE(d.HasFunctionKey());
+    EXPECT_EQ(InOrder(d), want) << (oneRead ? "one read" : "byte by byte");
+  }
+  // A prompt takes the keys typed after a function key; the key still
+  // waits, first in line.
+  KeyDecoder d;
+  for (const char c : std::string("\x1bOQab")) d.Feed(static_cast<std::uint8_t>(c), 0);
+  EXPECT_TRUE(d.HasFunctionKey());
+  EXPECT_EQ(d.TakeKey(), Key::Char('a'));
+  d.DiscardKeys();
+  EXPECT_FALSE(d.HasKey());
+  EXPECT_EQ(InOrder(d), "F2");
+}
+
 }  // namespace
 }  // namespace platform::host

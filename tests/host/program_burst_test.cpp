@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "host/program_harness.h"
@@ -13,30 +12,13 @@
 
 namespace {
 
+using rtty::testing::Bare;
 using rtty::testing::Clock;
 using rtty::testing::kPatience;
 using rtty::testing::Program;
 using rtty::testing::Quit;
+using rtty::testing::Traffic;
 using rtty::testing::PtyPair;
-
-std::string Traffic(std::size_t size) {
-  std::string text;
-  for (int n = 1; text.size() < size; ++n) {
-    char line[80];
-    std::snprintf(line, sizeof line, "%05d THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789\r\n", n);
-    text += line;
-  }
-  text.resize(size);
-  return text;
-}
-
-// Text without its line ends and the file's closing byte 26.
-std::string Bare(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c != '\r' && c != '\n' && c != '\x1a') out += c;
-  return out;
-}
 
 TEST(ProgramReceiveFile, BurstsOf4KiBAtFastSpeedsLandCompleteAndInOrder) {
   for (int baud : {19200, 115200}) {

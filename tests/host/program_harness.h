@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -40,10 +42,7 @@ class Program {
     if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
   }
   ~Program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    Kill();
     if (master_ >= 0) close(master_);
     std::error_code ec;
     if (!folder_.empty()) fs::remove_all(folder_, ec);
@@ -65,9 +64,17 @@ class Program {
     struct winsize ws {};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
+    Kill();  // a program started before goes first
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    const pid_t parent = getpid();
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
+      // Should the test die first (a crash, a time-out's SIGKILL), the
+      // program goes with it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(122);
       if (chdir(folder_.c_str()) != 0) _exit(120);
       setenv("TERM", term_.c_str(), 1);
       setenv("LANG", "C.UTF-8", 1);
@@ -121,6 +128,15 @@ class Program {
     }
   }
 
+  // The program ended at once (SIGKILL) and reaped; nothing if not running.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
   pid_t pid() const { return pid_; }
   int master() const { return master_; }
   const std::string& output() const { return output_; }
@@ -163,6 +179,37 @@ inline ::testing::AssertionResult OpenReceiveFile(Program& p, const std::string&
   p.Send(compressed ? "Y\r" : "N\r");
   if (!after("RX-" + name)) return ::testing::AssertionFailure() << "the status row never named " << name;
   return ::testing::AssertionSuccess();
+}
+
+// The program started with args in a folder whose PARMS.RTY is parms, past
+// the title, once the key labels show.
+inline void StartOnMainScreen(Program& p, const std::string& parms, const std::vector<std::string>& args) {
+  p.WriteFile("PARMS.RTY", parms);
+  p.Start(args);
+  ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
+  p.Send(" ");
+  ASSERT_TRUE(p.WaitForText("RX FLE")) << "no key labels\n" << p.output();
+}
+
+// Received text as the receive file keeps it, without its line ends and
+// the file's closing byte 26.
+inline std::string Bare(const std::string& s) {
+  std::string out;
+  for (const char c : s)
+    if (c != '\r' && c != '\n' && c != '\x1a') out += c;
+  return out;
+}
+
+// Printable traffic of size bytes, numbered line by line.
+inline std::string Traffic(std::size_t size) {
+  std::string text;
+  for (int n = 1; text.size() < size; ++n) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%05d THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789\r\n", n);
+    text += line;
+  }
+  text.resize(size);
+  return text;
 }
 
 // F5 and y: the program ends by itself, status 0.

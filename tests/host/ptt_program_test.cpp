@@ -153,21 +153,52 @@ TEST(PttProgram, ReleasedWhenTheTerminalIsStoppedOrKilled) {
   }
 }
 
-TEST(PttProgram, NoRigctldIsANoticeAndTheTerminalGoesOn) {
+TEST(PttProgram, NoRigctldHoldsTheSendingAndSaysWhy) {
   Program p;
   Prepare(p);
   const std::string port = Rigctld::FreePort();
-  p.Start({"--com1", "wav:QUIET.WAV", "--ptt", "rigctld:127.0.0.1:" + port});
+  p.Start({"--com1", "wav:QUIET.WAV", "--tx-audio", "TX.WAV", "--ptt", "rigctld:127.0.0.1:" + port});
   ASSERT_TRUE(p.WaitForText("Press any key to start")) << p.output();
   p.Send(" ");
   ASSERT_TRUE(p.WaitForText("PTT: NO RIGCTLD AT 127.0.0.1:" + port + ": CONNECTION REFUSED")) << p.output();
-  // Keyed, sent and released all the same.
+  // Keyed with no rig that says so: nothing goes out into the void, and
+  // the label and the message row say why.
   p.Send(kF2);
-  ASSERT_TRUE(p.WaitForText("XMIT"));
-  p.Send("RYRY");
+  ASSERT_TRUE(p.WaitForText("HOLD")) << p.output();
+  EXPECT_TRUE(p.WaitForText("TX HELD: PTT NOT KEYED")) << p.output();
+  p.Send("NO RIG TEST");
   EXPECT_TRUE(p.RunningAfter(1500));
+  EXPECT_EQ(Sent(p), "") << "sent with the rig unkeyed";
+  // Unkeyed at once: there is nothing on its way to wait for.
   p.Send(kF2);
-  EXPECT_TRUE(p.RunningAfter(500));
+  EXPECT_TRUE(p.WaitForText("RECV")) << p.output();
+  ASSERT_NO_FATAL_FAILURE(Quit(p));
+}
+
+TEST(PttProgram, ARigctldRestartedInMidTransmissionKeysTheRigAgainAndNothingGoesOutMeanwhile) {
+  NEED_RIGCTLD();
+  Rigctld rig;
+  Program p;
+  ASSERT_NO_FATAL_FAILURE(StartKeyed(p, rig));
+  // About 6 s of text at 110 baud.
+  const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 DE LA1TEST";
+  p.Send(text);
+  ASSERT_TRUE(p.WaitFor([&](const std::string&) { return Sent(p).size() >= 8; })) << "nothing went out";
+  rig.Stop();  // its dummy rig goes with it, unkeyed
+  ASSERT_TRUE(p.WaitForText("LOST")) << p.output();
+  // Away for a while: what went out before stays all that went out.
+  ASSERT_TRUE(p.RunningAfter(500));
+  const std::string before = Sent(p);
+  ASSERT_TRUE(p.RunningAfter(1500));
+  EXPECT_EQ(Sent(p), before) << "sent while the rig could not be keyed";
+  EXPECT_LT(before.size(), text.size());
+  // Back: keyed again at once, and the text goes on where it stopped.
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.WaitPtt(1)) << "the rig was not keyed again";
+  ASSERT_TRUE(p.WaitFor([&](const std::string&) { return Sent(p).size() >= text.size(); })) << Sent(p);
+  EXPECT_EQ(Sent(p), text) << "lost, doubled or out of order";
+  p.Send(kF2);
+  EXPECT_TRUE(rig.WaitPtt(0));
   ASSERT_NO_FATAL_FAILURE(Quit(p));
 }
 

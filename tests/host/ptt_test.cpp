@@ -11,8 +11,11 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +27,8 @@
 #include <vector>
 
 #include "host/ptt_rigctld.h"
+#include "host/tcp_peer.h"
+#include "platform/host/lines/ptt/rigctld_answers.h"
 #include "platform/host/lines/ptt/ptt_hamlib.h"
 #include "platform/host/lines/ptt/ptt_rigctld.h"
 #include "platform/host/lines/ptt/ptt_serial.h"
@@ -137,6 +142,8 @@ TEST(Ptt, SpecTextsAndTheirMistakes) {
       {"rig:0:/dev/ttyUSB1", "not '0'"},
       {"rig:3073", "needs the rig's device after the model, as in rig:3073:/dev/ttyUSB0"},
       {"rig:3073:", "needs the rig's device"},
+      {"rig:2:127.0.0.1:99999", "needs a port from 1 to 65535, not '99999'"},
+      {"rig:2:127.0.0.1:0", "needs a port from 1 to 65535, not '0'"},
   };
   for (const auto& [text, says] : bad) {
     PttSpec s;
@@ -163,9 +170,9 @@ class PttWatchdogTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
   // A release that leaves a mark the test can see.
-  std::function<void()> Mark() {
+  std::function<bool()> Mark() {
     const std::string mark = folder_ + "/released";
-    return [mark] { std::ofstream(mark) << "released"; };
+    return [mark] { return static_cast<bool>(std::ofstream(mark) << "released"); };
   }
   bool Marked() const { return fs::exists(folder_ + "/released"); }
   std::string folder_;
@@ -269,13 +276,47 @@ class RigctldPttTest : public ::testing::Test {
     loop.emplace(*ptt);
   }
 
+  // A run of its own (a process, as a terminal is) keys the rig, rigctld
+  // goes away, and the run is killed: its watchdog is left trying to
+  // release a rig it cannot reach. The watchdog's pid, or -1.
+  pid_t RunDiesKeyedWhileRigctldIsAway() {
+    if (!rig.Start()) return -1;
+    int report[2];
+    if (pipe(report) != 0) return -1;
+    const pid_t run = fork();
+    if (run == 0) {
+      close(report[0]);
+      std::string error;
+      auto p = OpenPtt(kind_ + rig.port(), error);
+      if (!p) _exit(1);
+      Loop l{*p};
+      p->Set(true);
+      if (!l.Until(20, [&] { return !p->Pending(); })) _exit(2);
+      const pid_t w = kind_ == "rig:2:127.0.0.1:" ? static_cast<HamlibPtt&>(*p).WatchdogPid()
+                                                 : static_cast<RigctldPtt&>(*p).WatchdogPid();
+      if (write(report[1], &w, sizeof w) != sizeof w) _exit(3);
+      pause();
+      _exit(0);
+    }
+    close(report[1]);
+    pid_t watchdog = -1;
+    if (read(report[0], &watchdog, sizeof watchdog) != sizeof watchdog) watchdog = -1;
+    close(report[0]);
+    const bool keyed = rig.Ptt() == 1;
+    rig.Stop();
+    kill(run, SIGKILL);
+    waitpid(run, nullptr, 0);
+    return keyed ? watchdog : -1;
+  }
+
   // Gone in this order: the PTT says goodbye to a rigctld still there.
   Rigctld rig;
   std::unique_ptr<Ptt> ptt;
   std::optional<Loop> loop;
+  std::string kind_ = "rigctld:127.0.0.1:";
 };
 
-constexpr const char* kRigctldPtt = "rigctld:127.0.0.1:";
+const std::string kRigctldPtt = "rigctld:127.0.0.1:";
 
 TEST_F(RigctldPttTest, KeysAndReleasesTheRig) {
   ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt));
@@ -350,6 +391,171 @@ TEST_F(RigctldPttTest, ALostConnectionIsSaidAndTheReleaseStillArrives) {
   ASSERT_TRUE(rig.Start());
   ASSERT_EQ(rig.Ask("T 1\n"), "RPRT 0\n");
   ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+}
+
+// For rigctld and for hamlib's network rig in front of it.
+TEST_F(RigctldPttTest, ARigctldThatComesBackWhileKeyedIsKeyedAgainAtOnce) {
+  for (const std::string kind : {"rigctld:127.0.0.1:", "rig:2:127.0.0.1:"}) {
+    SCOPED_TRACE(kind);
+    ASSERT_NO_FATAL_FAILURE(Open(kind));
+    ptt->Set(true);
+    ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1 && !ptt->Pending(); }));
+    // Restarted with nothing changing on this side: its rig starts unkeyed.
+    rig.Stop();
+    ASSERT_TRUE(loop->Until(20, [&] { return ptt->Pending(); })) << "a keying in doubt holds the sending";
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1 && !ptt->Pending(); })) << "not keyed again";
+    ASSERT_FALSE(loop->notices.empty());
+    if (kind == kRigctldPtt) {
+      EXPECT_EQ(loop->notices.front(), "PTT: CONNECTION TO RIGCTLD AT 127.0.0.1:" + rig.port() + " LOST");
+    }
+    // Released, it stays released through the next restart.
+    ptt->Set(false);
+    ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+    rig.Stop();
+    loop->For(1.5);
+    EXPECT_FALSE(ptt->On());
+    EXPECT_FALSE(ptt->Pending());
+    loop.reset();
+    ptt.reset();
+  }
+}
+
+// The race of a watchdog left by a run that died keyed while rigctld was
+// away: when rigctld comes back, its release must not unkey a later run
+// that has just keyed the rig. For rigctld and for hamlib's network rig.
+TEST_F(RigctldPttTest, ALeftoverWatchdogNeverUnkeysALaterRun) {
+  for (const std::string kind : {"rigctld:127.0.0.1:", "rig:2:127.0.0.1:"}) {
+    SCOPED_TRACE(kind);
+    kind_ = kind;
+    const pid_t leftover = RunDiesKeyedWhileRigctldIsAway();
+    ASSERT_GT(leftover, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_FALSE(Ended(leftover)) << "the watchdog gave up at once";
+    // The later run opens the same PTT: the leftover is ended first.
+    ASSERT_NO_FATAL_FAILURE(Open(kind, false));
+    EXPECT_TRUE(EndsWithin(leftover, 5)) << "the leftover watchdog still runs";
+    // rigctld is back and the later run keys at once; nothing unkeys it
+    // while the leftover's tries would have gone on.
+    ASSERT_TRUE(rig.Start());
+    ptt->Set(true);
+    ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 1 && !ptt->Pending(); }));
+    loop->For(3.0);
+    EXPECT_EQ(rig.Ptt(), 1) << "unkeyed by the watchdog of an earlier run";
+    ptt->Set(false);
+    ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); }));
+    loop.reset();
+    ptt.reset();
+    rig.Stop();
+  }
+}
+
+// The release the dead run owed is not lost with its watchdog: the later
+// run makes it as soon as it reaches rigctld (here the rig is keyed by
+// hand, as a real rig stays keyed while rigctld restarts).
+TEST_F(RigctldPttTest, AReleaseOwedByARunThatDiedIsMadeByTheRunThatTookOver) {
+  const pid_t leftover = RunDiesKeyedWhileRigctldIsAway();
+  ASSERT_GT(leftover, 0);
+  ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt, false));
+  ASSERT_TRUE(EndsWithin(leftover, 5));
+  ASSERT_TRUE(rig.Start());
+  ASSERT_EQ(rig.Ask("T 1\n"), "RPRT 0\n");
+  ASSERT_TRUE(loop->Until(20, [&] { return rig.Ptt() == 0 && !ptt->On(); })) << "the owed release was not made";
+}
+
+TEST_F(RigctldPttTest, TwoRunningTerminalsCannotKeyOneRig) {
+  ASSERT_NO_FATAL_FAILURE(Open(kRigctldPtt));
+  std::string error;
+  EXPECT_EQ(OpenPtt(kRigctldPtt + rig.port(), error), nullptr);
+  EXPECT_NE(error.find("a running terminal (process " + std::to_string(getpid()) + ") keys this PTT already"),
+            std::string::npos)
+      << error;
+}
+
+TEST(RigctldAnswers, LinesSplitAnywhereAndBoundedInLength) {
+  const std::string stream = "RPRT 0\nRPRT -9\r\n1\n";
+  for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+    RigctldAnswers in;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(in.Feed(std::string_view(stream).substr(0, cut), lines));
+    ASSERT_TRUE(in.Feed(std::string_view(stream).substr(cut), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"RPRT 0", "RPRT -9", "1"})) << cut;
+    EXPECT_EQ(in.Held(), 0u);
+  }
+  RigctldAnswers in;
+  std::vector<std::string> lines;
+  EXPECT_TRUE(in.Feed(std::string(RigctldAnswers::kMaxLine, 'x'), lines));
+  EXPECT_FALSE(in.Feed("y", lines)) << "a line longer than any answer";
+  EXPECT_LE(in.Held(), RigctldAnswers::kMaxLine);
+  EXPECT_TRUE(lines.empty());
+  long code = 1;
+  EXPECT_TRUE(RigctldAnswers::Report("RPRT 0", code));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(RigctldAnswers::Report("RPRT -11 ", code));
+  EXPECT_EQ(code, -11);
+  for (const char* no : {"RPRT", "RPRT x", "RPRT 0x", "rprt 0", "1"}) EXPECT_FALSE(RigctldAnswers::Report(no, code)) << no;
+}
+
+// A far end that answers with lines without end, as fast as it can, on
+// every connection it takes: the PTT drops it as nonsense, and the loop
+// turns all the while.
+TEST(RigctldPtt, AFarEndThatTalksWithoutEndIsDroppedAndNeverHoldsTheLoop) {
+  rtty::testing::TcpPeer peer;
+  std::atomic<bool> stop{false}, flooding{true};
+  std::thread flood([&] {
+    const std::string lines(64 * 1024, '\n');
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stop && std::chrono::steady_clock::now() < end) {
+      const int fd = peer.Accept(50);
+      if (fd < 0) continue;
+      while (!stop && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 50) == 1 && send(fd, lines.data(), lines.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            errno != EAGAIN)
+          break;  // dropped: wait for the next connection
+      }
+      peer.Hangup(fd);
+    }
+    flooding = false;
+  });
+  std::string error;
+  auto ptt = OpenPtt("rigctld:127.0.0.1:" + std::to_string(peer.port()), error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  ptt->Set(true);
+  loop.For(2.5);
+  const bool turnedDuringTheFlood = flooding;
+  stop = true;
+  flood.join();
+  EXPECT_TRUE(turnedDuringTheFlood) << "the loop was held until the far end stopped";
+  ASSERT_FALSE(loop.notices.empty());
+  EXPECT_EQ(loop.notices[0], "PTT: RIGCTLD AT 127.0.0.1:" + std::to_string(peer.port()) + " TALKS NONSENSE");
+  EXPECT_TRUE(ptt->Pending());
+  ptt->Set(false);
+}
+
+TEST(RigctldPtt, ARefusedKeyingHoldsTheSendingAndIsSaid) {
+  // A far end that refuses every command it is sent.
+  rtty::testing::TcpPeer peer;
+  std::string error;
+  auto ptt = OpenPtt("rigctld:127.0.0.1:" + std::to_string(peer.port()), error);
+  ASSERT_TRUE(ptt) << error;
+  Loop loop{*ptt};
+  std::vector<int> connections;
+  auto refuse = [&] {
+    if (const int fd = peer.Accept(0); fd >= 0) connections.push_back(fd);
+    for (const int fd : connections)
+      for (std::size_t asked = rtty::testing::TcpPeer::Take(fd).size() / 4; asked > 0; --asked)
+        rtty::testing::TcpPeer::Offer(fd, "RPRT -9\n");
+  };
+  ptt->Set(true);
+  ASSERT_TRUE(loop.Until(20, [&] { return refuse(), !loop.notices.empty(); }));
+  EXPECT_EQ(loop.notices[0], "PTT: RIGCTLD AT 127.0.0.1:" + std::to_string(peer.port()) + " REFUSES PTT (RPRT -9)");
+  // Asked again, and refused again: the keying stays unconfirmed.
+  loop.Until(2.5, [&] { return refuse(), false; });
+  EXPECT_TRUE(ptt->Pending()) << "sending would go out unkeyed";
+  EXPECT_TRUE(ptt->On());
+  ptt->Set(false);
 }
 
 TEST(RigctldPtt, AnUnansweredCommandIsSaid) {

@@ -6,8 +6,10 @@
 
 #include <vector>
 
+#include "platform/host/lines/input_queue.h"
 #include "platform/platform.h"
 #include "ser2net_harness.h"
+#include "tcp_peer.h"
 
 namespace rtty::testing {
 namespace {
@@ -31,6 +33,10 @@ TEST(RemoteAddress, Forms) {
       {"tcp:10.0.0.7:4001", true, false, "10.0.0.7", "4001"},
       {"rfc2217://[::1]:7000", true, true, "::1", "7000"},
       {"tcp:localhost:telnet", true, false, "localhost", "telnet"},
+      {"tcp:10.0.0.7:65535", true, false, "10.0.0.7", "65535"},
+      {"tcp:10.0.0.7:99999", false, false, "", ""},  // would wrap to 34463
+      {"rfc2217://10.0.0.7:0", false, true, "", ""},
+      {"tcp:10.0.0.7:123456789012", false, false, "", ""},
       {"rfc2217://radio.example", false, true, "", ""},
       {"tcp::4001", false, false, "", ""},
       {"rfc2217://[::1]7000", false, true, "", ""},
@@ -68,7 +74,6 @@ TEST(RemotePort, NothingListeningOrNoSuchHostIsAStartUpError) {
 struct Terminal {
   std::unique_ptr<RemotePort> port;
   std::vector<std::string> notices;
-  bool dropped = false;
 
   explicit Terminal(const std::string& address) {
     std::string error;
@@ -96,7 +101,6 @@ struct Terminal {
     poll(fds.data(), fds.size(), timeout);
     port->Service(fds.data(), fds.size());
     for (std::string n; !(n = port->TakeNotice()).empty();) notices.push_back(n);
-    dropped = port->TakeLineDropped() || dropped;
   }
   template <typename Done>
   bool WakeUntil(Done done) {
@@ -118,6 +122,17 @@ struct Terminal {
     std::string got;
     std::uint8_t b;
     while (port->Waiting() > 0 && port->Read(b) == platform::kOk) got += static_cast<char>(b);
+    return got;
+  }
+  // Up to max received bytes, as a terminal busy drawing takes them; an
+  // overflow or a line error fails the test.
+  std::string Take(std::size_t max) {
+    std::string got;
+    std::uint8_t b;
+    while (got.size() < max && port->Waiting() > 0) {
+      EXPECT_EQ(port->Read(b), platform::kOk) << "after " << got.size() << " bytes";
+      got += static_cast<char>(b);
+    }
     return got;
   }
 };
@@ -171,7 +186,7 @@ TEST_F(RemotePortRfc2217, UnsentTextStaysQueuedAndUnkeyWaitsForTheLine) {
   ASSERT_TRUE(t.WakeUntil([&] { return t.TransmitterIdle(); }));
 }
 
-TEST_F(RemotePortRfc2217, DroppedConnectionIsSaidUnkeysAndComesBack) {
+TEST_F(RemotePortRfc2217, ADroppedConnectionHoldsSendingAndGoesOnWhereItStopped) {
   Terminal t(server.Address());
   ASSERT_NE(t.port, nullptr);
   t.Program(0x03, 12);
@@ -181,17 +196,24 @@ TEST_F(RemotePortRfc2217, DroppedConnectionIsSaidUnkeysAndComesBack) {
 
   server.Stop();
   ASSERT_TRUE(t.WakeUntil([&] { return t.Noticed("COM1: CONNECTION LOST"); }));
-  EXPECT_TRUE(t.dropped);
-  EXPECT_EQ(t.port->PortIn(kCom1 + 4) & 0x03, 0) << "the transmitter counts as unkeyed";
-  // Writing meanwhile neither waits nor fails.
-  t.Send("lost");
-  EXPECT_FALSE(t.port->Connected());
+  EXPECT_EQ(t.port->Hold(), platform::SendHold::kLineDown);
+  EXPECT_EQ(t.port->PortIn(kCom1 + 5) & 0x20, 0) << "the holding register reads full";
+  EXPECT_EQ(t.port->PortIn(kCom1 + 4) & 0x03, 0x03) << "the keying stays as the terminal wants it";
+  // Bytes written meanwhile (a raw control key does not look) wait, and
+  // no time-out ends the wait, however long.
+  ASSERT_EQ(t.port->Write('B'), platform::kOk);
+  ASSERT_EQ(t.port->Write('C'), platform::kOk);
+  const auto later = Clock::now() + std::chrono::microseconds(UartPort::kBlockedUs + 300000);
+  while (Clock::now() < later) t.Wake();
+  ASSERT_EQ(t.port->Write('D'), platform::kOk);
+  EXPECT_EQ(t.port->Queued(), 3u);
 
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(t.WakeUntil([&] { return t.Noticed("COM1: CONNECTION BACK"); }));
   EXPECT_EQ(std::count(t.notices.begin(), t.notices.end(), "COM1: CONNECTION LOST"), 1);
-  t.Send("B\xFF");
-  EXPECT_EQ(server.Receive(2, [&] { t.Wake(1); }), "B\xFF");
+  EXPECT_EQ(server.Receive(3, [&] { t.Wake(1); }), "BCD");
+  t.Send("E\xFF");
+  EXPECT_EQ(server.Receive(2, [&] { t.Wake(1); }), "E\xFF");
   ASSERT_TRUE(t.WakeUntil([&] { return server.Settings().outputSpeed == 9600; }));
 }
 
@@ -231,6 +253,128 @@ TEST(RemotePortTcp, RawBytesBothWays) {
   std::string got;
   EXPECT_TRUE(t.WakeUntil([&] { return (got += t.Received()).size() >= 4; }));
   EXPECT_EQ(got, "\xFF\xF0ok");
+}
+
+// --- Far ends that misbehave ----------------------------------------------
+
+std::string TelnetDoubled(const std::string& data) {
+  std::string out;
+  for (const char c : data) {
+    out += c;
+    if (c == '\xFF') out += c;
+  }
+  return out;
+}
+
+// A peer that keeps the socket full: each wake-up reads no more than the
+// input queue has room for, so the loop is never held and the queue never
+// overflows, and every byte arrives once, in order, however slowly the
+// terminal takes them.
+TEST(RemotePortFlood, APeerThatKeepsTheSocketFullIsReadAtTheTerminalsPaceAndLosesNothing) {
+  for (const bool telnet : {false, true}) {
+    SCOPED_TRACE(telnet ? "rfc2217" : "tcp");
+    TcpPeer peer;
+    Terminal t(peer.Address(telnet ? "rfc2217://" : "tcp:"));
+    ASSERT_NE(t.port, nullptr);
+    const int fd = peer.Accept(5000);
+    ASSERT_GE(fd, 0);
+    std::string flood = Numbered(1 << 20);
+    flood[1000] = '\xFF';  // a doubled IAC over Telnet
+    const std::string wire = telnet ? TelnetDoubled(flood) : flood;
+    std::size_t offered = 0;
+    std::string got;
+    // Nobody takes anything yet: the queue fills, and then the socket is
+    // not watched for input, so the wait sleeps rather than spin.
+    ASSERT_TRUE(t.WakeUntil([&] {
+      offered += TcpPeer::Offer(fd, std::string_view(wire).substr(offered));
+      return t.port->Waiting() == static_cast<int>(InputQueue::kCapacity);
+    }));
+    int woken = 0;
+    for (int i = 0; i < 20; ++i) {
+      std::vector<pollfd> fds;
+      t.port->AddPollFds(fds);
+      if (poll(fds.data(), fds.size(), 10) > 0) ++woken;
+      t.port->Service(fds.data(), fds.size());
+    }
+    EXPECT_LE(woken, 2) << "a full queue still wakes the wait";  // (the client's own output may go once)
+    const auto until = Clock::now() + Ser2Net::kPatience;
+    while (got.size() < flood.size() && Clock::now() < until) {
+      offered += TcpPeer::Offer(fd, std::string_view(wire).substr(offered));
+      TcpPeer::Take(fd);  // the client's negotiation, not looked at
+      t.Wake(1);
+      ASSERT_LE(t.port->Waiting(), static_cast<int>(InputQueue::kCapacity));
+      got += t.Take(1500);
+    }
+    EXPECT_EQ(got.size(), flood.size());
+    EXPECT_TRUE(got == flood) << "changed or out of order";
+  }
+}
+
+TEST(RemotePortFlood, AnEndlessSubnegotiationIsDroppedAndWhatFollowsArrives) {
+  TcpPeer peer;
+  Terminal t(peer.Address("rfc2217://"));
+  ASSERT_NE(t.port, nullptr);
+  const int fd = peer.Accept(5000);
+  ASSERT_GE(fd, 0);
+  std::string wire = "\xFF\xFA\x2C\x6B";  // IAC SB COM-PORT NOTIFY-MODEMSTATE ...
+  const std::string junk(64 * 1024, 'z');
+  // A megabyte of it, no IAC SE ever, then a greeting.
+  std::size_t junkSent = 0, offered = 0, dataBytes = 0;
+  std::string tail;
+  const auto until = Clock::now() + Ser2Net::kPatience;
+  while (Clock::now() < until) {
+    if (offered == wire.size()) {
+      if (junkSent < 16) {
+        wire = junk, offered = 0, ++junkSent;
+      } else if (junkSent == 16) {
+        wire = "HELLO", offered = 0, ++junkSent;
+      }
+    }
+    offered += TcpPeer::Offer(fd, std::string_view(wire).substr(offered));
+    TcpPeer::Take(fd);
+    t.Wake(1);
+    const std::string got = t.Take(4096);
+    dataBytes += got.size();
+    tail = (tail + got).substr(std::max<std::size_t>((tail + got).size(), 5) - 5);
+    if (tail == "HELLO") break;
+  }
+  EXPECT_EQ(tail, "HELLO") << "what followed was swallowed";
+  EXPECT_GT(dataBytes, 16u * junk.size() - 4096) << "swallowed past the cut";
+  EXPECT_EQ(std::count(t.notices.begin(), t.notices.end(), "COM1: THE SERVER SENT AN OVERLONG OPTION, DROPPED"), 1);
+}
+
+// The wait before connecting again, as the port has it just after a
+// connection ended.
+std::int64_t RetryWaitAfterLoss(Terminal& t) {
+  if (!t.WakeUntil([&] { return !t.port->Connected(); })) return -1;
+  return t.port->NextDeadlineUs() - MonotonicUs();
+}
+
+TEST(RemotePortReconnect, TheWaitGrowsWhileConnectionsCarryNothingAndIsShortAfterOneThatDid) {
+  TcpPeer peer;
+  Terminal t(peer.Address());
+  ASSERT_NE(t.port, nullptr);
+  // A server that takes each connection and hangs up at once.
+  std::vector<std::int64_t> waits;
+  for (int i = 0; i < 4; ++i) {
+    const int fd = peer.Accept(20000);
+    ASSERT_GE(fd, 0) << "no connection " << i;
+    peer.Hangup(fd);
+    waits.push_back(RetryWaitAfterLoss(t));
+    ASSERT_GT(waits.back(), 0);
+    t.WakeUntil([&] { return t.port->Connected(); });
+  }
+  for (std::size_t i = 1; i < waits.size(); ++i)
+    EXPECT_GT(waits[i], waits[i - 1] * 3 / 2) << "the wait did not grow: " << i;
+  EXPECT_LE(waits.back(), RemotePort::kMaxRetryUs);
+  // One that carried data: the next try comes soon.
+  const int fd = peer.Accept(20000);
+  ASSERT_GE(fd, 0);
+  TcpPeer::Offer(fd, "DATA");
+  std::string got;
+  ASSERT_TRUE(t.WakeUntil([&] { return (got += t.Take(4)).size() == 4; }));
+  peer.Hangup(fd);
+  EXPECT_LE(RetryWaitAfterLoss(t), RemotePort::kFirstRetryUs);
 }
 
 }  // namespace

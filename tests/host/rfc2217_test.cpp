@@ -241,6 +241,27 @@ bool HasEvent(Client& c, Event wanted) {
   return seen;
 }
 
+TEST_F(Rfc2217Agreed, AnEndlessSubnegotiationIsDroppedSaidOnceAndWhatFollowsIsData) {
+  // IAC SB COM-PORT and then a megabyte of anything but IAC SE, fed as a
+  // socket would give it.
+  Feed(B({kIac, kSb, kOptComPort, kNotifyModemState + kServerOffset}));
+  const std::string chunk(4096, 'z');
+  for (int i = 0; i < 256; ++i) {
+    Feed(chunk);
+    ASSERT_LE(client.SubnegotiationHeld(), Client::kMaxSubnegotiation);
+  }
+  Feed("HELLO");
+  EXPECT_EQ(data.substr(data.size() - 5), "HELLO");
+  // Past the cut, everything is data: nothing more is swallowed.
+  EXPECT_GE(data.size() + Client::kMaxSubnegotiation, 256 * chunk.size() + 5);
+  EXPECT_TRUE(HasEvent(client, Event::kOverlongOption));
+  // A second one is not said again; answers after it are taken as ever.
+  Feed(B({kIac, kSb, kOptComPort, 0}) + std::string(2 * Client::kMaxSubnegotiation, 'q'));
+  EXPECT_FALSE(HasEvent(client, Event::kOverlongOption));
+  Feed(Answer(kNotifyModemState, {kModemCts}));
+  EXPECT_EQ(client.modemState(), kModemCts);
+}
+
 TEST(Rfc2217, OneAndAHalfStopBitsRefusedBecomesTwoAndIsSaidOnce) {
   const LineRequest baudot{45, 5, kParityNone, kStopOneAndHalf, false, false, false};
   const LineRequest ascii{110, 7, kParitySpace, kStopTwo, false, false, false};

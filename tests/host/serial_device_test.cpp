@@ -268,6 +268,16 @@ TEST(SerialDevice, MoreThanTheQueueHoldsWaitsInTheKernelAndNothingIsLost) {
     });
   }
   EXPECT_EQ(port->Waiting(), static_cast<int>(InputQueue::kCapacity));
+  // With the queue full the device is not asked for more, so the wait
+  // sleeps (watched for input, it would wake at once again and again).
+  int woken = 0;
+  for (int i = 0; i < 20; ++i) {
+    std::vector<pollfd> fds;
+    port->AddPollFds(fds);
+    if (poll(fds.data(), fds.size(), 10) > 0) ++woken;
+    port->Service(fds.data(), fds.size());
+  }
+  EXPECT_EQ(woken, 0) << "a full queue still wakes the wait";
   // Reading makes room, and the rest comes in order.
   std::string got;
   ServiceUntil(*port, [&] {
@@ -377,9 +387,11 @@ TEST(SerialDevice, ADeviceThatGoesAwayIsRetriedAndComesBack) {
   first->slave = -1;
   ASSERT_TRUE(ServiceUntil(*port, [&] { return !HasDevice(*port); }));
   EXPECT_EQ(port->TakeNotice(), "COM1 DEVICE LOST");
-  // No hang and nothing to read: writes are dropped, waits stay bounded.
+  // No hang and nothing to read: writes wait for the device (sending is
+  // held), waits stay bounded.
   const std::int64_t before = MonotonicUs();
   EXPECT_EQ(port->Write(0x1F), kOk);
+  EXPECT_EQ(port->Hold(), SendHold::kLineDown);
   EXPECT_EQ(port->Waiting(), 0);
   EXPECT_LT(MonotonicUs() - before, 1000000);
   EXPECT_GT(port->NextDeadlineUs(), before);
@@ -395,7 +407,7 @@ TEST(SerialDevice, ADeviceThatGoesAwayIsRetriedAndComesBack) {
   EXPECT_EQ(rb.outputSpeed, 46u);
   EXPECT_NE(rb.cflag & kCstopb, 0u);
   EXPECT_EQ(port->Write(0x03), kOk);
-  EXPECT_EQ(second.Receive(1), "\x03");
+  EXPECT_EQ(second.Receive(2), "\x1F\x03") << "what waited goes first, once";
   second.Send("E");
   EXPECT_EQ(ReadAll(*port, 1), "E");
 

@@ -1,5 +1,5 @@
 // The part every kind of line shares, on a line of the test's own making:
-// pacing, the handshake, the line status, the drop.
+// pacing, the handshake, the line status, a line that holds.
 #include "platform/host/lines/uart_port.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@ class FakeLine : public UartPort {
   std::string sent;
   std::uint8_t modemStatus = 0x30;
   bool ready = true;
+  bool up = true;
+  bool pttPending = false;
   int modemApplied = 0;
   void Drop() { Dropped(); }
   void Receive(std::uint8_t b) { Deliver(b); }
@@ -26,6 +28,8 @@ class FakeLine : public UartPort {
   void ApplyLine() override {}
   void ApplyModem() override { ++modemApplied; }
   bool LineReady(std::int64_t) override { return ready; }
+  bool LineUp() override { return up; }
+  bool PttPending() override { return pttPending; }
   void PutOnLine(std::uint8_t byte, std::int64_t) override { sent.push_back(static_cast<char>(byte)); }
   std::uint8_t ModemStatus() override { return modemStatus; }
 };
@@ -93,19 +97,46 @@ TEST(UartPort, AHandshakeThatNeverComesEndsTheWaitWithoutSpinning) {
   EXPECT_EQ(line.sent, "C");
 }
 
-TEST(UartPort, ALineThatDropsForgetsTheQueueAndUnkeys) {
+// Sends everything queued, at the UART's pace.
+void SendAll(FakeLine& line) {
+  for (int i = 0; i < 1000 && line.Queued() > 0; ++i) {
+    SleepUs(std::max<std::int64_t>(line.NextDeadlineUs() - MonotonicUs(), 0));
+    line.Service();
+  }
+}
+
+TEST(UartPort, ALineDownOrAPttUnconfirmedHoldsWithoutATimeOutAndGoesOnWhenBack) {
   FakeLine line;
   ASSERT_EQ(line.Open(":110,N,8,1,CS0,DS0"), kOk);  // RTS and DTR up on open
   Fast(line);
   line.PortOut(kCom1 + kRegMcr, 0x0B);
   for (char c : std::string("HELLO")) line.Write(static_cast<std::uint8_t>(c));
   line.Receive('x');
+  line.up = false;
   line.Drop();
-  EXPECT_EQ(line.Queued(), 0u);
-  EXPECT_EQ(line.uart().mcr & 0x03, 0);
-  EXPECT_TRUE(line.TakeLineDropped());
-  EXPECT_FALSE(line.TakeLineDropped());
+  EXPECT_EQ(line.Hold(), SendHold::kLineDown);
+  EXPECT_EQ(line.Queued(), 3u) << "nothing queued is forgotten";
+  EXPECT_EQ(line.uart().mcr & 0x03, 0x03) << "keyed again as soon as it is back";
+  EXPECT_EQ(line.PortIn(kCom1 + kRegLsr) & 0x60, 0) << "the holding register reads full";
+  EXPECT_EQ(line.NextDeadlineUs(), -1) << "nothing to look at until the line says";
   EXPECT_EQ(line.Waiting(), 1);  // what arrived before stays readable
+  SleepUs(UartPort::kBlockedUs + 100000);
+  line.Service();
+  EXPECT_EQ(line.Write('!'), kOk) << "a hold is no time-out";
+  EXPECT_EQ(line.sent, "HE");
+  line.up = true;
+  SendAll(line);
+  EXPECT_EQ(line.sent, "HELLO!");
+
+  // A PTT asked to key and not yet confirmed holds the same way.
+  line.pttPending = true;
+  EXPECT_EQ(line.Hold(), SendHold::kPttNotKeyed);
+  ASSERT_EQ(line.Write('Z'), kOk);
+  line.Service();
+  EXPECT_EQ(line.sent, "HELLO!");
+  line.pttPending = false;
+  SendAll(line);
+  EXPECT_EQ(line.sent, "HELLO!Z");
 
   // Close drops the keying lines wherever they were.
   line.PortOut(kCom1 + kRegMcr, 0x0B);

@@ -287,7 +287,11 @@ void HostPlatform::ReadKeyboard() {
 Key HostPlatform::ReadKey() {
   // A busy loop goes through here once a pass: now and then it takes a
   // look at the keyboard, the lines and the screen without waiting.
-  if (!decoder_.HasKey() && MonotonicUs() - lastTickUs_ >= kBusyTickUs) Wait(false);
+  if (!decoder_.HasKey() && MonotonicUs() - lastTickUs_ >= kBusyTickUs) {
+    Wait(false);
+    // A function key that came first runs first, at the next step boundary.
+    if (decoder_.HasFunctionKey()) return {};
+  }
   const Key key = decoder_.TakeKey();
   // A sound line's tuning keys are the line's, not the terminal's.
   if (SerialPort* p = OpenPort(); p && !key.none() && p->TuningKey(key)) return Key{};
@@ -381,9 +385,9 @@ TuningAid HostPlatform::TuningIndicator() {
   return p ? p->TuningIndicator() : TuningAid{};
 }
 
-bool HostPlatform::CommLineDropped() {
+SendHold HostPlatform::CommSendHold() {
   SerialPort* p = OpenPort();
-  return p && p->TakeLineDropped();
+  return p ? p->Hold() : SendHold::kNone;
 }
 
 // --- Machine tables and the serial channel ---------------------------------------

@@ -116,7 +116,7 @@ class HostPlatform : public Platform {
   bool StopRequested() override { return StopSignal() != 0; }
   int TransmitTimeOutMinutes() override { return txTimeOutMinutes_; }
   std::string TakeNotice() override;
-  bool CommLineDropped() override;
+  SendHold CommSendHold() override;
   TuningAid TuningIndicator() override;
 
  private:

@@ -125,7 +125,11 @@ std::uint8_t VirtualPlatform::PortIn(std::uint16_t port) {
   Uart8250* u = UartFor(port);
   if (!u) return 0xFF;
   u->dataReady = u == &OpenUart() && !input_.empty();
-  return u->In(port, nowUs_);
+  const std::uint8_t value = u->In(port, nowUs_);
+  // Held: the holding register stays full.
+  if (port == u->base() + kRegLsr && u == &OpenUart() && hold_ != SendHold::kNone)
+    return static_cast<std::uint8_t>(value & ~0x60);
+  return value;
 }
 
 void VirtualPlatform::PortOut(std::uint16_t port, std::uint8_t value) {
@@ -155,6 +159,7 @@ void VirtualPlatform::CloseComm() {
   u.Out(u.base() + kRegMcr, static_cast<std::uint8_t>(u.mcr & ~0x03), nowUs_);
   mcrHistory_.push_back(u.mcr);
   openChannel_ = 0;
+  held_.clear();
 }
 
 int VirtualPlatform::CommWaiting() { return openChannel_ ? static_cast<int>(input_.size()) : 0; }
@@ -179,6 +184,10 @@ int VirtualPlatform::CommWrite(std::uint8_t byte) {
   if ((o.waitCts && !(u.msr & 0x10)) || (o.waitDsr && !(u.msr & 0x20))) {
     nowUs_ += 1000000;  // the channel's handshake time-out
     return kErrDeviceTimeout;
+  }
+  if (hold_ != SendHold::kNone) {
+    held_.push_back(byte);
+    return kOk;
   }
   const std::int64_t start = u.Transmit(nowUs_);
   writes_.push_back({byte, u.mcr, start});
@@ -231,20 +240,24 @@ int VirtualPlatform::FileAppendRecord(int handle, std::string_view record) {
   return files_->AppendRecord(handle, record);
 }
 
-bool VirtualPlatform::CommLineDropped() {
-  const bool d = lineDropped_;
-  lineDropped_ = false;
-  return d;
-}
-
-void VirtualPlatform::DropLine() {
+void VirtualPlatform::SetSendHold(SendHold hold) {
+  hold_ = hold;
+  idleSinceUs_ = -1;
   if (openChannel_ == 0) return;
   Uart8250& u = OpenUart();
-  // Nothing queued goes out any more.
-  while (!writes_.empty() && writes_.back().startUs > nowUs_) writes_.pop_back();
-  u.Out(u.base() + kRegMcr, static_cast<std::uint8_t>(u.mcr & ~0x03), nowUs_);
-  u.ResetTransmitter(nowUs_);
-  lineDropped_ = true;
+  if (hold != SendHold::kNone) {
+    // What had not started yet waits, first in line.
+    while (!writes_.empty() && writes_.back().startUs > nowUs_) {
+      held_.push_front(writes_.back().byte);
+      writes_.pop_back();
+    }
+    u.ResetTransmitter(nowUs_);
+    return;
+  }
+  while (!held_.empty()) {
+    writes_.push_back({held_.front(), u.mcr, u.Transmit(nowUs_)});
+    held_.pop_front();
+  }
 }
 
 ClockReading VirtualPlatform::Now() { return ReadingOf(clockBaseSeconds_ + nowUs_ / 1000000); }

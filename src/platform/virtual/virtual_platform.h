@@ -53,9 +53,11 @@ class VirtualPlatform : public Platform {
   void FeedLine(std::string_view bytes);
   // The next byte fed arrives with a line error.
   void FeedLineError() { pendingErrors_.push_back(kErrDeviceIo); }
-  // The line goes away under the terminal (a device pulled), as the host
-  // says it: what was queued for it is gone and the keying lines drop.
-  void DropLine();
+  // The line holds what is sent, as a host line that went away (a device
+  // pulled) or whose PTT has not confirmed: the holding register reads
+  // full, and bytes written meanwhile (and those queued that had not
+  // started) wait. kNone lets them go.
+  void SetSendHold(SendHold hold);
   void SetInputQueueLimit(size_t n) { queueLimit_ = n; }
   void Advance(std::int64_t microseconds) { nowUs_ += microseconds; }
   std::int64_t NowUs() const { return nowUs_; }
@@ -112,7 +114,7 @@ class VirtualPlatform : public Platform {
   int CommWaiting() override;
   int CommRead(std::uint8_t& byte) override;
   int CommWrite(std::uint8_t byte) override;
-  bool CommLineDropped() override;
+  SendHold CommSendHold() override { return openChannel_ ? hold_ : SendHold::kNone; }
   int OpenPrinter(std::string_view device) override;
   int PrinterWrite(std::uint8_t byte) override;
   void ClosePrinter() override { printerOpen_ = false; }
@@ -182,7 +184,8 @@ class VirtualPlatform : public Platform {
   bool printerOpen_ = false;
   bool printerFails_ = false;
   bool stop_ = false;
-  bool lineDropped_ = false;
+  SendHold hold_ = SendHold::kNone;
+  std::deque<std::uint8_t> held_;  // written while held
   int txTimeOutMinutes_ = 0;
   TuningAid tuning_;
   std::uint8_t model_ = 0xFC;

@@ -8,10 +8,15 @@
 // hands queued bytes to the line one at a time at the UART's pace, and the
 // line status register says "holding register empty" only once the queue
 // is empty, so the terminal sends when the UART can take a character and
-// text not yet sent stays in the terminal's own buffer. Received bytes are
-// moved into the channel's input queue whenever the host wakes (Service),
-// as the port's interrupt would. A port tells the host which descriptors
-// to watch and by when it must be serviced again.
+// text not yet sent stays in the terminal's own buffer. While the line
+// cannot carry (it is gone, or its PTT has not confirmed the keying), the
+// holding register stays full and nothing is taken: what is typed waits in
+// the terminal, and goes on where it stopped once the line is back, keyed
+// as the modem control register says. Received bytes are moved into the
+// channel's input queue whenever the host wakes (Service), as the port's
+// interrupt would, never more than the queue has room for: the rest waits
+// in the kernel. A port tells the host which descriptors to watch and by
+// when it must be serviced again.
 #pragma once
 
 #include <poll.h>
@@ -69,9 +74,8 @@ class SerialPort {
   // A key that tunes the line (a sound line's retuning, squelch, AFC and
   // reverse keys): true when the line took it.
   virtual bool TuningKey(const Key& /*key*/) { return false; }
-  // The line went away under the terminal (a device pulled, a connection
-  // dropped) since the last call: the transmitter is no longer keyed.
-  virtual bool TakeLineDropped() { return false; }
+  // Why the line holds back what is written (see platform::SendHold).
+  virtual SendHold Hold() { return SendHold::kNone; }
 };
 
 // What a channel's line is opened with besides its name.

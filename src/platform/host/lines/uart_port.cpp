@@ -31,7 +31,12 @@ bool UartPort::HandshakeUp() {
 }
 
 bool UartPort::HoldingEmpty(std::int64_t nowUs) {
-  return txQueue_.empty() && nowUs >= uart_.HoldingEmptyAt() && LineReady(nowUs);
+  return txQueue_.empty() && nowUs >= uart_.HoldingEmptyAt() && LineReady(nowUs) && Hold() == SendHold::kNone;
+}
+
+SendHold UartPort::Hold() {
+  if (!LineUp()) return SendHold::kLineDown;
+  return PttPending() ? SendHold::kPttNotKeyed : SendHold::kNone;
 }
 
 std::uint8_t UartPort::PortIn(std::uint16_t port) {
@@ -83,7 +88,6 @@ int UartPort::Open(std::string_view options) {
   ApplyLine();
   ApplyModem();
   open_ = true;
-  dropped_ = false;
   Opened();
   return kOk;
 }
@@ -116,6 +120,11 @@ int UartPort::Write(std::uint8_t byte) {
 }
 
 void UartPort::Pump(std::int64_t nowUs) {
+  // Held: the queue waits for the line, however long.
+  if (!txQueue_.empty() && Hold() != SendHold::kNone) {
+    blockedSinceUs_ = -1;
+    return;
+  }
   while (!txQueue_.empty() && nowUs >= uart_.HoldingEmptyAt()) {
     if (!HandshakeUp() || !LineReady(nowUs)) {
       if (blockedSinceUs_ < 0) blockedSinceUs_ = nowUs;
@@ -146,7 +155,9 @@ std::int64_t UartPort::NextDeadlineUs() {
   auto until = [&](std::int64_t t) {
     if (t >= 0 && (next < 0 || t < next)) next = t;
   };
-  if (!txQueue_.empty()) {
+  if (!txQueue_.empty() && Hold() != SendHold::kNone) {
+    // Held: the line's own service says when it is back.
+  } else if (!txQueue_.empty()) {
     // Blocked: look again a little later; else when the holding register
     // frees.
     if (now >= uart_.HoldingEmptyAt())
@@ -166,24 +177,14 @@ std::string UartPort::TakeNotice() {
   return TakeFirst(notices_);
 }
 
-bool UartPort::TakeLineDropped() {
-  const bool d = dropped_;
-  dropped_ = false;
-  return d;
-}
-
 void UartPort::Deliver(std::uint8_t byte, int error) {
   if (open_) queue_.Put(byte, error);
 }
 
 void UartPort::Dropped() {
-  txQueue_.clear();
   blockedSinceUs_ = -1;
-  if (uart_.mcr & 0x03) {
-    uart_.mcr = static_cast<std::uint8_t>(uart_.mcr & ~0x03);
-    uart_.modemChanged = false;
-  }
-  if (open_) dropped_ = true;
+  // Whatever was on its way went with the line.
+  uart_.ResetTransmitter(MonotonicUs());
 }
 
 }  // namespace platform::host

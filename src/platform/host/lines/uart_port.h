@@ -15,6 +15,13 @@
 // register empty only when nothing is queued, and the transmitter empty
 // only when the line has drained too (LineDrained), so the terminal's
 // unkey waits for the last stop bit.
+//
+// A line that is down (LineUp false) or whose PTT has not confirmed the
+// keying (PttPending) holds: nothing queued goes, the holding register
+// reads full, and no time-out runs, however long it lasts (Hold says why).
+// A line that goes away (Dropped) forgets nothing queued and keeps the
+// modem control register as the terminal wrote it, so that it is keyed
+// again the moment it is back.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +54,7 @@ class UartPort : public SerialPort {
   void Service(const pollfd* fds, std::size_t count) override;
   std::int64_t NextDeadlineUs() override;
   std::string TakeNotice() override;
-  bool TakeLineDropped() override;
+  SendHold Hold() override;
   using SerialPort::Service;
 
   // Bytes queued and not yet handed to the line.
@@ -61,6 +68,11 @@ class UartPort : public SerialPort {
   virtual void ApplyModem() = 0;
   // The line can take the next byte now.
   virtual bool LineReady(std::int64_t /*nowUs*/) { return true; }
+  // The line is there to carry bytes (a connection up and set, a device
+  // present, a sound card open).
+  virtual bool LineUp() { return true; }
+  // A PTT has been asked to key and has not confirmed it.
+  virtual bool PttPending() { return false; }
   // Hand one byte to the line (the UART model has started it at nowUs).
   virtual void PutOnLine(std::uint8_t byte, std::int64_t nowUs) = 0;
   // Every byte handed over has left the line, stop bits included.
@@ -79,9 +91,8 @@ class UartPort : public SerialPort {
   // dropped while the channel is shut.
   void Deliver(std::uint8_t byte, int error = kOk);
   void Notice(const std::string& text) { notices_.push_back(text); }
-  // The line is gone: what was queued goes, the transmitter counts as
-  // unkeyed (DTR and RTS clear in the register), and the terminal hears of
-  // it once through TakeLineDropped.
+  // The line is gone (it now says LineUp false): what is queued waits for
+  // it, and the UART's transmitter starts afresh when it is back.
   void Dropped();
   bool IsOpen() const { return open_; }
   // "COM1" or "COM2", for notices.
@@ -102,7 +113,6 @@ class UartPort : public SerialPort {
   bool waitCts_ = false;
   bool waitDsr_ = false;
   bool open_ = false;
-  bool dropped_ = false;
 };
 
 }  // namespace platform::host

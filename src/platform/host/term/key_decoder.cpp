@@ -330,7 +330,7 @@ void KeyDecoder::FunctionKey(int n, int modifiers) {
     if (n >= 11) {
       Emit(Key::Extended(static_cast<std::uint8_t>(c.f11 + n - 11)));
     } else if (c.modifier == 0) {
-      functionKeys_.push_back(n);
+      queue_.push_back({Key{}, n});
     } else {
       Emit(Key::Extended(static_cast<std::uint8_t>(c.f1 + n - 1)));
     }
@@ -359,16 +359,25 @@ std::int64_t KeyDecoder::DeadlineUs() const {
 }
 
 Key KeyDecoder::TakeKey() {
-  if (keys_.empty()) return {};
-  const Key k = keys_.front();
-  keys_.pop_front();
-  return k;
+  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+    if (it->function != 0) continue;
+    const Key k = it->key;
+    queue_.erase(it);
+    --keys_;
+    return k;
+  }
+  return {};
+}
+
+void KeyDecoder::DiscardKeys() {
+  std::erase_if(queue_, [](const Typed& t) { return t.function == 0; });
+  keys_ = 0;
 }
 
 int KeyDecoder::TakeFunctionKey() {
-  if (functionKeys_.empty()) return 0;
-  const int n = functionKeys_.front();
-  functionKeys_.pop_front();
+  if (!HasFunctionKey()) return 0;
+  const int n = queue_.front().function;
+  queue_.pop_front();
   return n;
 }
 

@@ -10,6 +10,12 @@
 // scan codes. Sequences it does not know are swallowed whole, never typed.
 // An ESC with nothing after it within the time-out is character 27.
 // UTF-8 input of a character of the PC set's upper half gives its code.
+//
+// Keystrokes and function keys wait in one queue, in the order they were
+// typed: a function key is pending only once every keystroke typed before
+// it has been taken, so a command never runs ahead of keys typed before
+// its key. A keystroke typed after a function key may still be taken
+// first (a prompt reads its answer while the key waits its turn).
 #pragma once
 
 #include <cstdint>
@@ -34,13 +40,15 @@ class KeyDecoder {
   // When Tick must run to end the pending sequence, or -1 when none is.
   std::int64_t DeadlineUs() const;
 
-  // Oldest keystroke, or a none key.
+  // Oldest keystroke, or a none key; function keys before it stay queued.
   Key TakeKey();
-  bool HasKey() const { return !keys_.empty(); }
-  void DiscardKeys() { keys_.clear(); }
-  // Oldest function-key press 1..10, or 0.
+  bool HasKey() const { return keys_ > 0; }
+  // Every keystroke goes; function keys stay.
+  void DiscardKeys();
+  // The function key 1..10 at the head of the queue, or 0 when none is
+  // there (nothing is queued, or a keystroke typed before it still is).
   int TakeFunctionKey();
-  bool HasFunctionKey() const { return !functionKeys_.empty(); }
+  bool HasFunctionKey() const { return !queue_.empty() && queue_.front().function != 0; }
 
  private:
   enum class State { Ground, Esc, Csi, Ss3, LinuxFn, Utf8 };
@@ -58,7 +66,10 @@ class KeyDecoder {
   // A final letter of CSI or SS3: a cursor/editing key or F1-F4.
   void LetterFinal(char final, int modifiers);
   void FunctionKey(int n, int modifiers);
-  void Emit(Key k) { keys_.push_back(k); }
+  void Emit(Key k) {
+    queue_.push_back({k, 0});
+    ++keys_;
+  }
 
   State state_ = State::Ground;
   bool alt_ = false;         // ESC ESC: Alt with the key sequence that follows
@@ -67,8 +78,13 @@ class KeyDecoder {
   std::int64_t crUs_ = -1;   // arrival of the last CR, for CR LF pairs
   char32_t utf8_ = 0;
   int utf8Left_ = 0;
-  std::deque<Key> keys_;
-  std::deque<int> functionKeys_;
+  // A keystroke, or a function key (function 1..10) in its place.
+  struct Typed {
+    Key key;
+    int function;
+  };
+  std::deque<Typed> queue_;
+  std::size_t keys_ = 0;  // keystrokes in queue_
 };
 
 }  // namespace platform::host

@@ -178,9 +178,8 @@ void DevicePort::Opened() {
 // --- Sending ---------------------------------------------------------------
 
 bool DevicePort::LineReady(std::int64_t) {
-  // A lost device takes (and drops) everything; a present one a byte at a
-  // time, once its own queue is empty.
-  return fd_ < 0 || OutputQueued() == 0;
+  // A byte at a time, once the device's own queue is empty.
+  return OutputQueued() == 0;
 }
 
 void DevicePort::PutOnLine(std::uint8_t value, std::int64_t) {
@@ -230,7 +229,9 @@ bool DevicePort::LineDrained(std::int64_t now) {
 // --- Input and the device's life ------------------------------------------
 
 void DevicePort::AddLineFds(std::vector<pollfd>& fds) {
-  if (fd_ >= 0) fds.push_back({fd_, POLLIN, 0});
+  // A full input queue reads nothing: the device is watched only for a
+  // hang-up until the terminal has made room.
+  if (fd_ >= 0) fds.push_back({fd_, static_cast<short>(!IsOpen() || queue_.Room() > 0 ? POLLIN : 0), 0});
 }
 
 void DevicePort::ServiceLine(const pollfd* fds, std::size_t count, std::int64_t now) {

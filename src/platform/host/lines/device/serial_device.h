@@ -11,10 +11,10 @@
 // in the terminal where pause, clear and backspace can still reach it.
 //
 // A device that refuses the modem-line calls (a pseudo-terminal) still
-// works, and says so once. A device that goes away is closed, writes are
-// dropped, the transmitter counts as unkeyed, and the port tries to open
-// it again about once a second; when it is back the registers are applied
-// again (the keying lines as the terminal has set them since).
+// works, and says so once. A device that goes away is closed, sending is
+// held (nothing typed is lost), and the port tries to open it again about
+// once a second; when it is back the registers are applied again (the
+// keying lines as the terminal has set them) and sending goes on.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,7 @@ class DevicePort final : public UartPort {
   void ApplyLine() override;
   void ApplyModem() override;
   bool LineReady(std::int64_t nowUs) override;
+  bool LineUp() override { return fd_ >= 0; }
   void PutOnLine(std::uint8_t byte, std::int64_t nowUs) override;
   bool LineDrained(std::int64_t nowUs) override;
   std::uint8_t ModemStatus() override;

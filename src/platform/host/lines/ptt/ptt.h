@@ -33,6 +33,10 @@ class Ptt : public WaitMember {
   // Keyed as far as this side knows: asked to be, or a release not yet
   // confirmed by the device.
   virtual bool On() const = 0;
+  // Asked to key, and the device or the far end has not (yet) confirmed
+  // it is keyed: what is sent meanwhile would go out unkeyed. (A PTT that
+  // cannot tell is never pending.)
+  virtual bool Pending() const { return false; }
   // A notice for the message row, once per event, or empty.
   virtual std::string TakeNotice() { return {}; }
   // Its part of the host's one wait (today through the sound line that

@@ -68,6 +68,15 @@ bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error) {
     out.kind = PttSpec::Kind::kHamlib;
     out.model = static_cast<int>(std::stol(model));
     out.device = rest.substr(colon + 1);
+    // A networked rig's HOST:PORT: the port from 1 to 65535, as everywhere.
+    const std::size_t portColon = out.device.rfind(':');
+    const std::string port =
+        portColon == std::string::npos ? std::string() : out.device.substr(portColon + 1);
+    if (out.device[0] != '/' && !port.empty() && port.find_first_not_of("0123456789") == std::string::npos &&
+        (!AllDigits(port) || std::stol(port) < 1 || std::stol(port) > 65535)) {
+      error = "--ptt rig:MODEL:HOST:PORT needs a port from 1 to 65535, not '" + port + "'";
+      return false;
+    }
     return true;
   }
   for (const char* line : {":rts", ":dtr", ":RTS", ":DTR"}) {

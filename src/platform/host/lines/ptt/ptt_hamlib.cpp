@@ -58,6 +58,8 @@ struct HamlibPtt::Mailbox {
   std::deque<std::string> notices;
   int wakeFd = -1;  // an event descriptor in the terminal's wait
   RIG* rig = nullptr;
+  int model = 0;
+  std::string device;
   std::string name;  // "RIG 2 ON 127.0.0.1:4532", for notices
   PttWatchdog watchdog;
 
@@ -74,6 +76,17 @@ struct HamlibPtt::Mailbox {
 
 namespace {
 
+// The link to the rig failed: it goes whole, and a fresh one is made for
+// the next try (hamlib keeps what an open set up until the rig is cleaned
+// up, so opening one rig again and again would pile it up).
+void Renew(HamlibPtt::Mailbox& box) {
+  rig_close(box.rig);
+  RIG* fresh = NewRig(box.model, box.device);
+  if (fresh == nullptr) return;  // cannot be: it was made once
+  rig_cleanup(box.rig);
+  box.rig = fresh;
+}
+
 // The worker: the rig's PTT follows the mailbox until the terminal goes.
 void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
   std::unique_lock lock(box->m);
@@ -87,7 +100,32 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
     const bool due = box->applied != want || (openAtOnce && !opened);
     if (!due || (box->stop && goodbyeTries >= kGoodbyeTries)) {
       if (box->stop) break;
-      box->cv.wait(lock);
+      if (!(opened && want == 1)) {
+        box->cv.wait(lock);
+        continue;
+      }
+      // Keyed: the rig is asked now and then whether it still is. A rig
+      // (or a rigctld) that went away and came back has forgotten, and is
+      // keyed again; one that does not answer is in doubt until it does.
+      const auto asked = box->cv.wait_for(lock, std::chrono::microseconds(HamlibPtt::kCheckUs));
+      if (asked == std::cv_status::no_timeout || box->stop || box->want != 1 || box->applied != 1) continue;
+      lock.unlock();
+      ptt_t ptt = RIG_PTT_ON;
+      const int r = rig_get_ptt(box->rig, RIG_VFO_CURR, &ptt);
+      const bool cannotTell = r == -RIG_ENAVAIL || r == -RIG_ENIMPL;
+      if (r != RIG_OK && !cannotTell) {
+        Renew(*box);
+        opened = false;
+      }
+      lock.lock();
+      if (r == RIG_OK && ptt != RIG_PTT_OFF) continue;
+      if (cannotTell) continue;
+      if (box->applied == 1) box->applied = -1;
+      if (r != RIG_OK && !troubleSaid) {
+        box->notices.push_back("PTT: " + box->name + " DOES NOT ANSWER: " + HamlibErrorText(r));
+        troubleSaid = true;
+      }
+      box->Wake();
       continue;
     }
     if (SteadyClock::now() < nextTry) {
@@ -100,10 +138,12 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
     std::string trouble;
     if (!opened) {
       const int r = rig_open(box->rig);
-      if (r == RIG_OK)
+      if (r == RIG_OK) {
         opened = true;
-      else
+      } else {
         trouble = "PTT: " + box->name + " DOES NOT OPEN: " + HamlibErrorText(r);
+        Renew(*box);
+      }
     }
     bool tried = false;
     if (opened && box->applied != want) {
@@ -112,7 +152,7 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
       const int r = rig_set_ptt(box->rig, RIG_VFO_CURR, want ? RIG_PTT_ON : RIG_PTT_OFF);
       if (r != RIG_OK) {
         trouble = "PTT: " + box->name + " REFUSES PTT: " + HamlibErrorText(r);
-        rig_close(box->rig);  // opened afresh next time: the link may be what failed
+        Renew(*box);  // opened afresh next time: the link may be what failed
         opened = false;
       } else if (!want) {
         box->watchdog.Released();
@@ -146,20 +186,25 @@ std::unique_ptr<HamlibPtt> HamlibPtt::Open(int model, const std::string& device,
   // afresh should the terminal die.
   const auto release = [model, device] {
     SilenceHamlib();
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      RIG* rig = NewRig(model, device);
-      if (rig == nullptr) return;
-      bool done = false;
-      if (rig_open(rig) == RIG_OK) {
-        done = rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK;
-        rig_close(rig);
-      }
-      rig_cleanup(rig);
-      if (done) return;
-      sleep(1);
+    RIG* rig = NewRig(model, device);
+    if (rig == nullptr) return true;  // nothing it could ever do
+    bool done = false;
+    if (rig_open(rig) == RIG_OK) {
+      done = rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK;
+      rig_close(rig);
     }
+    rig_cleanup(rig);
+    return done;
   };
-  if (!box->watchdog.Start(release, {}, error)) return nullptr;
+  const std::string name = "rig:" + std::to_string(model) + ":" + device;
+  if (!box->watchdog.Start(release, {}, error, name)) {
+    error = "--ptt " + name + ": " + error;
+    return nullptr;
+  }
+  // An earlier run's release is ours to make now.
+  if (box->watchdog.tookOver()) box->applied = -1;
+  box->model = model;
+  box->device = device;
   box->rig = NewRig(model, device);
   if (box->rig == nullptr) {
     error = "--ptt rig:" + std::to_string(model) + ":" + device + ": hamlib has no rig model " +
@@ -204,6 +249,11 @@ void HamlibPtt::Set(bool on) {
 bool HamlibPtt::On() const {
   std::lock_guard lock(box_->m);
   return box_->want || box_->applied != 0;
+}
+
+bool HamlibPtt::Pending() const {
+  std::lock_guard lock(box_->m);
+  return box_->want && box_->applied != 1;
 }
 
 std::string HamlibPtt::TakeNotice() {

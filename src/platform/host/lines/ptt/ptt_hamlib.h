@@ -10,8 +10,12 @@
 // release never queue up. It opens the rig at once (a rig that does not
 // answer is said early) and again whenever a command failed; trouble is
 // said once on the message row and tried again about once a second while
-// the rig's PTT is not known to be as wanted. The worker wakes the
-// terminal's wait through an event descriptor when it has news.
+// the rig's PTT is not known to be as wanted. While keyed, the worker asks
+// the rig about once a second whether it still is: one that went away and
+// came back (a restarted rigctld behind hamlib's network rig) is keyed
+// again, and one that does not answer holds the sending until it does.
+// The worker wakes the terminal's wait through an event descriptor when it
+// has news.
 //
 // The destructor releases, waiting for the worker up to kGoodbyeUs; the
 // watchdog covers a terminal that dies, and a release the worker could
@@ -31,6 +35,7 @@ class HamlibPtt final : public Ptt {
  public:
   static constexpr std::int64_t kRetryUs = 1000000;
   static constexpr std::int64_t kGoodbyeUs = 3000000;
+  static constexpr std::int64_t kCheckUs = 1000000;  // a keyed rig is asked this often
 
   // Starts the watchdog and the worker; null with a reason in error when
   // hamlib has no such rig model. A rig that does not open is a notice.
@@ -39,6 +44,7 @@ class HamlibPtt final : public Ptt {
 
   void Set(bool on) override;
   bool On() const override;
+  bool Pending() const override;
   std::string TakeNotice() override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   void Service(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;

@@ -1,5 +1,6 @@
 #include "platform/host/lines/ptt/ptt_rigctld.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -54,6 +55,20 @@ bool ReleaseOnce(const sockaddr_storage& peer, socklen_t peerLength, int timeout
   return done;
 }
 
+// The address in numbers, "127.0.0.1:4532" or "[::1]:4532": one rigctld
+// however its host was written.
+std::string AddressText(const sockaddr_storage& peer) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (peer.ss_family == AF_INET6) {
+    const auto& a = reinterpret_cast<const sockaddr_in6&>(peer);
+    inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
+    return "[" + std::string(text) + "]:" + std::to_string(ntohs(a.sin6_port));
+  }
+  const auto& a = reinterpret_cast<const sockaddr_in&>(peer);
+  inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+  return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
 }  // namespace
 
 std::unique_ptr<RigctldPtt> RigctldPtt::Open(const std::string& host, const std::string& port,
@@ -74,11 +89,13 @@ std::unique_ptr<RigctldPtt> RigctldPtt::Open(const std::string& host, const std:
   const bool v6 = host.find(':') != std::string::npos;
   std::unique_ptr<RigctldPtt> ptt(
       new RigctldPtt("RIGCTLD AT " + (v6 ? "[" + host + "]" : host) + ":" + port, peer, peerLength));
-  const auto release = [peer, peerLength] {
-    // Give rigctld some ten seconds to come back should it be away.
-    for (int attempt = 0; attempt < 10 && !ReleaseOnce(peer, peerLength, 2000); ++attempt) sleep(1);
-  };
-  if (!ptt->watchdog_.Start(release, {}, error)) return nullptr;
+  const auto release = [peer, peerLength] { return ReleaseOnce(peer, peerLength, 2000); };
+  if (!ptt->watchdog_.Start(release, {}, error, "rigctld:" + AddressText(peer))) {
+    error = "--ptt rigctld:" + host + ":" + port + ": " + error;
+    return nullptr;
+  }
+  // An earlier run's release is ours to make now.
+  if (ptt->watchdog_.tookOver()) ptt->far_ = -1;
   ptt->StartConnect(MonotonicUs());
   return ptt;
 }
@@ -125,8 +142,9 @@ void RigctldPtt::Step(std::int64_t nowUs) {
 void RigctldPtt::StartConnect(std::int64_t nowUs) {
   fd_ = NewSocket(peer_);
   if (fd_ < 0) return Drop("PTT: NO SOCKET FOR " + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
-  in_.clear();
+  in_.Clear();
   out_.clear();
+  unasked_ = 0;
   if (connect(fd_, reinterpret_cast<const sockaddr*>(&peer_), peerLength_) == 0) {
     state_ = kConnected;
     return;
@@ -147,29 +165,30 @@ void RigctldPtt::CheckConnect(std::int64_t nowUs) {
 }
 
 void RigctldPtt::Read(std::int64_t nowUs) {
-  char buf[512];
-  for (;;) {
-    const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-    if (n > 0) {
-      in_.append(buf, static_cast<std::size_t>(n));
-      for (std::size_t end; (end = in_.find('\n')) != std::string::npos;) {
-        const std::string line = in_.substr(0, end);
-        in_.erase(0, end + 1);
-        Answer(line, nowUs);
-        if (state_ != kConnected) return;
-      }
-      if (in_.size() > 4096) return Drop("PTT: " + where_ + " TALKS NONSENSE", nowUs);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    return Drop("PTT: CONNECTION TO " + where_ + " LOST", nowUs);
+  // One read a wake-up: a far end that talks without end cannot hold the
+  // loop.
+  char buf[kReadChunk];
+  ssize_t n;
+  do n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (n <= 0) return Gone("PTT: CONNECTION TO " + where_ + " LOST", nowUs, asked_ >= 0);
+  std::vector<std::string> lines;
+  const bool sane = in_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), lines);
+  for (const std::string& line : lines) {
+    Answer(line, nowUs);
+    if (state_ != kConnected) return;
   }
+  if (!sane || unasked_ > kMaxUnasked) Drop("PTT: " + where_ + " TALKS NONSENSE", nowUs);
 }
 
 void RigctldPtt::Answer(const std::string& line, std::int64_t nowUs) {
-  if (line.rfind("RPRT ", 0) != 0 || asked_ < 0) return;  // nothing this side asked for
-  const long code = std::strtol(line.c_str() + 5, nullptr, 10);
+  long code = 0;
+  if (asked_ < 0 || !RigctldAnswers::Report(line, code)) {
+    ++unasked_;  // nothing this side asked for
+    return;
+  }
+  unasked_ = 0;
   if (code != 0) {
     far_ = -1;
     asked_ = -1;
@@ -196,15 +215,21 @@ void RigctldPtt::Flush(std::int64_t nowUs) {
   }
 }
 
-void RigctldPtt::Drop(const std::string& notice, std::int64_t nowUs) {
+void RigctldPtt::Drop(const std::string& notice, std::int64_t nowUs) { Gone(notice, nowUs, true); }
+
+void RigctldPtt::Gone(const std::string& notice, std::int64_t nowUs, bool restAfter) {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   state_ = kClosed;
-  in_.clear();
+  in_.Clear();
   out_.clear();
-  if (asked_ >= 0) far_ = -1;  // it may or may not have been done
+  // Whatever was asked may or may not have been done, and a keyed rig
+  // behind a rigctld that went and came back may be keyed or not: in
+  // doubt either way. (One released and left alone is still ours to leave.)
+  if (far_ != 0 || asked_ >= 0) far_ = -1;
   asked_ = -1;
-  retryAtUs_ = nowUs + kRetryUs;
+  // A connection that only closed is tried again at once; trouble rests.
+  retryAtUs_ = restAfter ? nowUs + kRetryUs : -1;
   if (!troubleSaid_) notices_.push_back(notice);
   troubleSaid_ = true;
 }

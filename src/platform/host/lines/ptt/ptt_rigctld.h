@@ -10,10 +10,17 @@
 // refused or lost connection, a refusal, or a command not answered
 // within kAnswerUs is said once on the message row and the connection is
 // dropped; while the rig's PTT is not known to be as wanted, it is tried
-// again about once a second. A connection lost while all is as wanted is
-// only said: the next change connects again. (rigctld keeps the rig as it
-// was when a client goes, so a release is never left to a lost
-// connection.)
+// again about once a second. A connection that goes while the rig is keyed
+// (or a command is out) leaves its PTT in doubt (a rigctld that was
+// restarted has a rig of its own state), so the PTT connects again at once
+// and sets it to what is wanted: a transmission goes on keyed, and Pending
+// holds the sending meanwhile. One that goes while the rig is released is
+// only said: the next change connects again.
+//
+// What rigctld sends is bounded: one read of at most kReadChunk bytes a
+// wake-up, a line of at most RigctldAnswers::kMaxLine, and no more than
+// kMaxUnasked lines that answer nothing; past that it talks nonsense, and
+// the connection is dropped as for any other trouble.
 //
 // The PTT goes: the destructor releases, waiting up to kGoodbyeUs; the
 // watchdog covers a terminal that dies, and a goodbye that found no
@@ -29,6 +36,7 @@
 
 #include "platform/host/lines/ptt/ptt.h"
 #include "platform/host/lines/ptt/ptt_watchdog.h"
+#include "platform/host/lines/ptt/rigctld_answers.h"
 
 namespace platform::host {
 
@@ -38,6 +46,8 @@ class RigctldPtt final : public Ptt {
   static constexpr std::int64_t kConnectUs = 2000000;
   static constexpr std::int64_t kAnswerUs = 2000000;
   static constexpr std::int64_t kGoodbyeUs = 3000000;
+  static constexpr std::size_t kReadChunk = 512;
+  static constexpr int kMaxUnasked = 8;
 
   // Looks up host, starts the watchdog and a connection; null with a
   // reason in error when the host is unknown. A refused connection is a
@@ -48,6 +58,7 @@ class RigctldPtt final : public Ptt {
 
   void Set(bool on) override;
   bool On() const override { return want_ || far_ != 0 || asked_ == 1; }
+  bool Pending() const override { return want_ && far_ != 1; }
   std::string TakeNotice() override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   void Service(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;
@@ -66,6 +77,8 @@ class RigctldPtt final : public Ptt {
   void CheckConnect(std::int64_t nowUs);
   void Read(std::int64_t nowUs);
   void Answer(const std::string& line, std::int64_t nowUs);
+  // The connection has gone (closed, reset, or dropped for trouble).
+  void Gone(const std::string& notice, std::int64_t nowUs, bool restAfter);
   void Flush(std::int64_t nowUs);
   // Trouble: the connection goes, what it was asked is in doubt, and the
   // next try waits kRetryUs. The notice is said once until all is well.
@@ -78,7 +91,9 @@ class RigctldPtt final : public Ptt {
   State state_ = kClosed;
   std::int64_t connectUntilUs_ = -1;
   std::int64_t retryAtUs_ = -1;  // no new try before this
-  std::string in_, out_;
+  RigctldAnswers in_;
+  std::string out_;
+  int unasked_ = 0;  // lines since the last command that answer nothing
 
   bool want_ = false;
   int far_ = 0;     // the rig's PTT as last confirmed: 0, 1, or -1 in doubt

@@ -50,6 +50,7 @@ std::unique_ptr<SerialPtt> SerialPtt::Open(const std::string& path, bool rts, st
   const auto release = [fd] {
     const int both = TIOCM_RTS | TIOCM_DTR;
     ioctl(fd, TIOCMBIC, &both);
+    return true;  // a line that does not go down now never will
   };
   if (!ptt->watchdog_.Start(release, {fd}, error)) return nullptr;
   if (clearError != 0) ptt->Refused(clearError, MonotonicUs());

@@ -43,6 +43,7 @@ class SerialPtt final : public Ptt {
 
   void Set(bool on) override;
   bool On() const override { return want_ || state_ != 0; }
+  bool Pending() const override { return want_ && state_ != 1; }
   std::string TakeNotice() override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   void Service(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;

@@ -4,12 +4,17 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace platform::host {
@@ -33,7 +38,92 @@ void CloseAllBut(int from, std::vector<int> keep) {
   }
 }
 
-[[noreturn]] void RunWatchdog(int fd, const std::function<void()>& release, std::vector<int> keep) {
+// Words on a watchdog's listening socket.
+constexpr char kRetire = 'R';     // a new run of the same PTT: end, if your terminal is gone
+constexpr char kLive = 'L';       // the terminal still runs: the PTT is taken
+constexpr char kStandDown = 'S';  // the terminal is gone: ending, the release left undone
+
+// The abstract local address of the watchdog of the PTT called name, for
+// this user; its length in length.
+sockaddr_un WatchdogAddress(const std::string& name, socklen_t& length) {
+  std::string path = "veltanorisk-ptt/" + std::to_string(getuid()) + "/" + name;
+  if (path.size() > 100) {
+    // A long name (a device path) by its FNV-1a hash.
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    path = "veltanorisk-ptt/" + std::to_string(getuid()) + "/#" + hex;
+  }
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path + 1, path.data(), path.size());  // sun_path[0] 0: abstract
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+  return a;
+}
+
+// The peer of a local connection is this user; its pid in pid.
+bool SameUser(int fd, pid_t* pid = nullptr) {
+  ucred c{};
+  socklen_t length = sizeof c;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &c, &length) != 0 || c.uid != getuid()) return false;
+  if (pid) *pid = c.pid;
+  return true;
+}
+
+// Takes a connection waiting on the listening socket; a later run of
+// this user asking this watchdog to end gets answer, and the terminal's
+// pid. True when one asked.
+bool Asked(int listenFd, char answer, pid_t terminal) {
+  const int c = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+  if (c < 0) return false;
+  pollfd p{c, POLLIN, 0};
+  char word = 0;
+  const bool retire =
+      SameUser(c) && poll(&p, 1, 200) == 1 && recv(c, &word, 1, 0) == 1 && word == kRetire;
+  if (retire) {
+    char reply[1 + sizeof terminal];
+    reply[0] = answer;
+    std::memcpy(reply + 1, &terminal, sizeof terminal);
+    send(c, reply, sizeof reply, MSG_NOSIGNAL);
+  }
+  close(c);
+  return retire;
+}
+
+// Between release tries: waits ms, true when a later run asked this
+// watchdog to end (it has answered that it does).
+bool RetiredWithin(int listenFd, int ms, pid_t terminal) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{listenFd, POLLIN, 0};
+    const int wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    if (poll(&p, listenFd >= 0 ? 1 : 0, wait) == 1 && Asked(listenFd, kStandDown, terminal)) return true;
+    if (left.count() <= 0) return false;
+  }
+}
+
+// The terminal's words waiting on the pair, read; false at its end of
+// file (the terminal is gone, or said goodbye).
+bool TerminalThere(int fd, char& last) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) != 1) return true;  // nothing waiting
+    char words[64];
+    const ssize_t n = read(fd, words, sizeof words);
+    if (n > 0) {
+      last = words[n - 1];
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+[[noreturn]] void RunWatchdog(int fd, const std::function<bool()>& release, std::vector<int> keep,
+                              const std::string& name, pid_t terminal) {
   // Nothing from the keyboard or a closed terminal window ends it; a plain
   // SIGTERM from an operator still does.
   struct sigaction dfl {};
@@ -48,7 +138,24 @@ void CloseAllBut(int from, std::vector<int> keep) {
   const int null = open("/dev/null", O_RDWR);
   for (int s = 0; s < 3; ++s)
     if (null >= 0 && null != s) dup2(null, s);
+  // Its name, so that a later run can find it; taken already (another
+  // run starting at the same moment), it goes without.
+  int listenFd = -1;
+  if (!name.empty()) {
+    // Non-blocking: a caller that went before it was taken leaves nothing
+    // for accept to wait for.
+    listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    socklen_t length = 0;
+    const sockaddr_un a = WatchdogAddress(name, length);
+    const bool named = listenFd >= 0 && bind(listenFd, reinterpret_cast<const sockaddr*>(&a), length) == 0 &&
+                       listen(listenFd, 4) == 0;
+    if (listenFd >= 0 && !named) {
+      close(listenFd);
+      listenFd = -1;
+    }
+  }
   keep.push_back(fd);
+  if (listenFd >= 0) keep.push_back(listenFd);
   CloseAllBut(3, keep);
   if (chdir("/") != 0) {
     // The folder it started in stays busy; nothing worse.
@@ -59,27 +166,91 @@ void CloseAllBut(int from, std::vector<int> keep) {
   if (send(fd, &me, sizeof me, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof me)) _exit(1);
   char last = '0';
   for (;;) {
-    char words[64];
-    const ssize_t n = read(fd, words, sizeof words);
-    if (n > 0) {
-      last = words[n - 1];
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;  // the terminal is gone, or said goodbye
+    pollfd p[2] = {{fd, POLLIN, 0}, {listenFd, POLLIN, 0}};
+    if (poll(p, listenFd >= 0 ? 2 : 1, -1) < 0) continue;  // EINTR
+    // The terminal's words (or its end) first: a later run asking just
+    // after the terminal died must not hear that it lives.
+    if (!TerminalThere(fd, last)) break;
+    if (p[1].revents & POLLIN) Asked(listenFd, kLive, terminal);
   }
-  if (last == '1') release();
+  // Owing no release, it just ends (a run asking meanwhile hears nothing).
+  if (last == '1') {
+    for (int attempt = 1; attempt <= PttWatchdog::kReleaseTries; ++attempt) {
+      // A later run of the same PTT may take over, before a try or between
+      // tries: from then on the PTT is its business, and a release now
+      // would unkey it.
+      if (RetiredWithin(listenFd, 0, terminal) || release()) break;
+      if (attempt == PttWatchdog::kReleaseTries) break;
+      if (RetiredWithin(listenFd, PttWatchdog::kReleaseGapMs, terminal)) break;
+    }
+  }
   _exit(0);
+}
+
+enum class Earlier { kNone, kRetired, kLive };
+
+// Asks the watchdog an earlier run left for the PTT called name to end;
+// the pid of a live one's terminal in terminal.
+Earlier RetireEarlier(const std::string& name, pid_t& terminal) {
+  socklen_t length = 0;
+  const sockaddr_un a = WatchdogAddress(name, length);
+  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return Earlier::kNone;
+  pid_t pid = -1;  // the watchdog's
+  if (connect(s, reinterpret_cast<const sockaddr*>(&a), length) != 0 || !SameUser(s, &pid) ||
+      send(s, &kRetire, 1, MSG_NOSIGNAL) != 1) {
+    close(s);
+    return Earlier::kNone;
+  }
+  pollfd p{s, POLLIN, 0};
+  char reply[1 + sizeof terminal] = {};
+  const bool heard = poll(&p, 1, PttWatchdog::kRetireMs) == 1;
+  const ssize_t n = heard ? recv(s, reply, sizeof reply, MSG_WAITALL) : -1;
+  if (n == static_cast<ssize_t>(sizeof reply) && reply[0] == kLive) {
+    std::memcpy(&terminal, reply + 1, sizeof terminal);
+    close(s);
+    return Earlier::kLive;
+  }
+  // Ending without a word: it owed nothing. Standing down: its release is
+  // ours. No answer in time: busy in a release try, and its run is over.
+  const Earlier result = n == 0 ? Earlier::kNone : Earlier::kRetired;
+  if (!heard) kill(pid, SIGKILL);
+  // Gone once its name is free again.
+  for (int i = 0; i < 100; ++i) {
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool there = probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&a), length) == 0;
+    if (probe >= 0) close(probe);
+    if (!there) break;
+    usleep(10000);
+  }
+  close(s);
+  return result;
 }
 
 }  // namespace
 
-bool PttWatchdog::Start(std::function<void()> release, const std::vector<int>& keep, std::string& error) {
+bool PttWatchdog::Start(std::function<bool()> release, const std::vector<int>& keep, std::string& error,
+                        const std::string& name) {
+  tookOver_ = false;
+  if (!name.empty()) {
+    pid_t other = -1;
+    switch (RetireEarlier(name, other)) {
+      case Earlier::kLive:
+        error = "a running terminal (process " + std::to_string(other) + ") keys this PTT already";
+        return false;
+      case Earlier::kRetired:
+        tookOver_ = true;
+        break;
+      case Earlier::kNone:
+        break;
+    }
+  }
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     error = std::string("cannot start the PTT watchdog: ") + std::strerror(errno);
     return false;
   }
+  const pid_t terminal = getpid();
   const pid_t middle = fork();
   if (middle < 0) {
     error = std::string("cannot start the PTT watchdog: ") + std::strerror(errno);
@@ -95,7 +266,7 @@ bool PttWatchdog::Start(std::function<void()> release, const std::vector<int>& k
     setsid();
     const pid_t watchdog = fork();
     if (watchdog != 0) _exit(watchdog < 0 ? 1 : 0);
-    RunWatchdog(pair[1], release, keep);
+    RunWatchdog(pair[1], release, keep, name, terminal);
   }
   close(pair[1]);
   int status = 0;

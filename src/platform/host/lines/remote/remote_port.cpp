@@ -62,6 +62,13 @@ bool ParseRemoteAddress(const std::string& text, RemoteAddress& out, std::string
     error = text + ": give the server as HOST:PORT";
     return false;
   }
+  // A number is a port from 1 to 65535 (the lookup would wrap a larger
+  // one); anything else is a service name for the lookup.
+  if (out.port.find_first_not_of("0123456789") == std::string::npos &&
+      (out.port.size() > 5 || std::stoi(out.port) < 1 || std::stoi(out.port) > 65535)) {
+    error = text + ": the port must be from 1 to 65535, not " + out.port;
+    return false;
+  }
   return true;
 }
 
@@ -170,7 +177,7 @@ void RemotePort::CheckConnect(std::int64_t nowUs) {
 
 void RemotePort::OnConnected(std::int64_t nowUs) {
   state_ = kConnected;
-  retryDelayUs_ = kFirstRetryUs;
+  carried_ = false;
   out_.clear();
   stalledSinceUs_ = -1;
   unackedSeen_ = false;
@@ -193,6 +200,10 @@ void RemotePort::Lost(std::int64_t nowUs) {
   fd_ = -1;
   state_ = kIdle;
   out_.clear();
+  // A connection that carried data was a good one: the next try comes
+  // soon. One that ended without (a server that takes the connection and
+  // closes it) waits longer each time.
+  if (wasConnected && carried_) retryDelayUs_ = kFirstRetryUs;
   retryAtUs_ = nowUs + retryDelayUs_;
   retryDelayUs_ = std::min(retryDelayUs_ * 2, kMaxRetryUs);
   if (wasConnected) Dropped();
@@ -202,10 +213,20 @@ void RemotePort::Lost(std::int64_t nowUs) {
 
 // --- The host's wait -------------------------------------------------------
 
+std::size_t RemotePort::ReadRoom() const {
+  // Bytes of a channel that is shut are read and dropped.
+  return IsOpen() ? std::min(kReadChunk, queue_.Room()) : kReadChunk;
+}
+
 void RemotePort::AddLineFds(std::vector<pollfd>& fds) {
   if (fd_ < 0) return;
-  const short events = state_ == kConnecting ? POLLOUT : static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT));
-  fds.push_back({fd_, events, 0});
+  // With the input queue full the socket is not read: what the server
+  // sends waits in the kernel, and TCP holds the server back.
+  const short events =
+      state_ == kConnecting
+          ? POLLOUT
+          : static_cast<short>((ReadRoom() > 0 ? POLLIN : 0) | (out_.empty() ? 0 : POLLOUT));
+  if (events != 0) fds.push_back({fd_, events, 0});
 }
 
 void RemotePort::ServiceLine(const pollfd* fds, std::size_t count, std::int64_t nowUs) {
@@ -224,11 +245,13 @@ void RemotePort::ServiceLine(const pollfd* fds, std::size_t count, std::int64_t 
   if (revents & (POLLIN | POLLHUP | POLLERR)) ReadSocket(nowUs);
   if (fd_ < 0) return;
   if (address_.telnet) {
+    if (ReadRoom() == 0) telnet_.Stall(nowUs);  // answers may wait unread
     telnet_.Tick(nowUs);
     for (rfc2217::Event e; telnet_.TakeEvent(e);) {
       if (e == rfc2217::Event::kStopFallback) Notice(name() + ": RUNS 2 STOP BITS, NOT 1.5");
       if (e == rfc2217::Event::kNoModemLines) Notice(name() + ": NO MODEM LINES");
       if (e == rfc2217::Event::kComPortRefused) Notice(name() + ": THE SERVER TAKES NO LINE SETTINGS");
+      if (e == rfc2217::Event::kOverlongOption) Notice(name() + ": THE SERVER SENT AN OVERLONG OPTION, DROPPED");
     }
     CheckTaken();
     out_ += telnet_.TakeOutput();
@@ -252,21 +275,32 @@ std::int64_t RemotePort::LineDeadlineUs(std::int64_t nowUs) {
 }
 
 void RemotePort::ReadSocket(std::int64_t nowUs) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n > 0) {
+  // One read a wake-up, of no more than the input queue can take (Telnet
+  // gives at most as many data bytes as it reads): a server that keeps the
+  // socket full can neither hold the loop nor overflow the queue.
+  const std::size_t room = ReadRoom();
+  if (room == 0) return;
+  char buffer[kReadChunk];
+  ssize_t n;
+  do n = recv(fd_, buffer, room, MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    const std::string_view in(buffer, static_cast<std::size_t>(n));
+    if (address_.telnet) {
+      // More may wait behind a full read: an answer among it is not late.
+      if (static_cast<std::size_t>(n) == room) telnet_.Stall(nowUs);
       std::string data;
-      if (address_.telnet) telnet_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowUs, data);
-      else data.assign(buffer, static_cast<std::size_t>(n));
+      telnet_.Feed(in, nowUs, data);
       for (const char c : data) Deliver(static_cast<std::uint8_t>(c));
-      if (n < static_cast<ssize_t>(sizeof buffer)) return;
-      continue;
+      carried_ = carried_ || !data.empty();
+    } else {
+      for (const char c : in) Deliver(static_cast<std::uint8_t>(c));
+      carried_ = true;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    return Lost(nowUs);  // closed by the server, or reset
+    return;
   }
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  Lost(nowUs);  // closed by the server, or reset
 }
 
 void RemotePort::Flush(std::int64_t nowUs) {
@@ -334,8 +368,14 @@ void RemotePort::PutOnLine(std::uint8_t byte, std::int64_t nowUs) {
   } else {
     out_ += static_cast<char>(byte);
   }
+  carried_ = true;
   lineFreeAtUs_ = std::max(lineFreeAtUs_, nowUs) + static_cast<std::int64_t>(uart_.CharTimeUs());
   Flush(nowUs);
+}
+
+bool RemotePort::LineUp() {
+  // Over Telnet, data waits until the line it is to run on has been asked.
+  return state_ == kConnected && (!address_.telnet || telnet_.LineStated());
 }
 
 bool RemotePort::LineDrained(std::int64_t nowUs) {

@@ -16,11 +16,20 @@
 // parity, stop bits, break, DTR and RTS); its answers are checked against
 // what was asked, and its modem-state notices are CTS and DSR.
 //
+// The socket is read once a wake-up, no more than the input queue has
+// room for; with the queue full it is not read at all, and TCP holds the
+// server back until the terminal has caught up.
+//
 // A connection that drops (closed, reset, or a server that takes nothing
-// for kStallUs) is said once ("COM1: CONNECTION LOST"); what was queued
-// goes, the transmitter counts as unkeyed, bytes written meanwhile are
-// dropped, and the port connects again by itself, waiting longer after
-// each failure (up to kMaxRetryUs), and says so when it is back.
+// for kStallUs) is said once ("COM1: CONNECTION LOST"); sending is held
+// (what is typed stays in the terminal), and the port connects again by
+// itself and says so when it is back ("COM1: CONNECTION BACK"). The wait
+// before the next try starts at kFirstRetryUs after a connection that
+// carried data, and doubles (up to kMaxRetryUs) after each that did not
+// (a server that takes the connection and closes it). On a new
+// connection the line, the keying lines as the terminal has them
+// included, goes to the server before any data; sending then goes on
+// where it stopped.
 #pragma once
 
 #include <sys/socket.h>
@@ -53,6 +62,7 @@ class RemotePort final : public UartPort {
   static constexpr std::int64_t kFirstRetryUs = 500000;
   static constexpr std::int64_t kMaxRetryUs = 8000000;
   static constexpr std::int64_t kStallUs = 10000000;        // a server that takes nothing
+  static constexpr std::size_t kReadChunk = 4096;            // the most one wake-up reads
 
   // Looks up the host, connects (waiting up to kStartConnectUs, then
   // going on in the background); null with a reason in error.
@@ -66,6 +76,7 @@ class RemotePort final : public UartPort {
   void ApplyModem() override;
   void PutOnLine(std::uint8_t byte, std::int64_t nowUs) override;
   bool LineDrained(std::int64_t nowUs) override;
+  bool LineUp() override;
   std::uint8_t ModemStatus() override;
   void AddLineFds(std::vector<pollfd>& fds) override;
   void ServiceLine(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;
@@ -83,6 +94,8 @@ class RemotePort final : public UartPort {
   // The connection is gone (or never came): close and wait to retry.
   void Lost(std::int64_t nowUs);
   void ReadSocket(std::int64_t nowUs);
+  // How much the next read may take.
+  std::size_t ReadRoom() const;
   void Flush(std::int64_t nowUs);
   void SendLine(std::int64_t nowUs);
   void CheckTaken();
@@ -99,6 +112,7 @@ class RemotePort final : public UartPort {
   std::int64_t connectUntilUs_ = -1;
   std::int64_t retryAtUs_ = -1;
   std::int64_t retryDelayUs_ = kFirstRetryUs;
+  bool carried_ = false;  // this connection has carried data either way
 
   rfc2217::Client telnet_;
   std::string out_;                  // bytes for the socket not yet taken by it

@@ -28,6 +28,7 @@ void Client::Start() {
   modemNotified_ = false;
   std::fill(std::begin(answerDue_), std::end(answerDue_), -1);
   controlAnswered_ = false;
+  refused_ = false;
   agreeDue_ = -2;
   // Ask for what we need at once instead of waiting to be asked.
   options_[kOptComPort].us = kWantYes;
@@ -77,12 +78,12 @@ void Client::Feed(std::string_view in, std::int64_t nowUs, std::string& data) {
         break;
       case kSub:
         if (b == kIac) state_ = kSubIac;
-        else sub_ += static_cast<char>(b);
+        else SubByte(static_cast<char>(b));
         break;
       case kSubIac:
         if (b == kIac) {
-          sub_ += static_cast<char>(kIac);
           state_ = kSub;
+          SubByte(static_cast<char>(kIac));
         } else {
           // IAC SE ends it; anything else is a broken one, dropped.
           state_ = kData;
@@ -92,6 +93,19 @@ void Client::Feed(std::string_view in, std::int64_t nowUs, std::string& data) {
     }
   }
   Tick(nowUs);
+}
+
+void Client::SubByte(char b) {
+  if (sub_.size() < kMaxSubnegotiation) {
+    sub_ += b;
+    return;
+  }
+  // Longer than any this side knows: not one, or a server gone wrong.
+  sub_.clear();
+  state_ = kData;
+  if (overlongSaid_) return;
+  overlongSaid_ = true;
+  events_.push_back(Event::kOverlongOption);
 }
 
 void Client::DataByte(std::uint8_t b, std::string& data) {
@@ -280,8 +294,16 @@ void Client::Tick(std::int64_t nowUs) {
   for (std::uint8_t c = 0; c < std::size(answerDue_); ++c) expired(c);  // no one waits for the rest
 }
 
+void Client::Stall(std::int64_t nowUs) {
+  const std::int64_t later = nowUs + kAnswerUs;
+  for (std::int64_t& due : answerDue_)
+    if (due >= 0 && due < later) due = later;
+  if (agreeDue_ >= 0 && agreeDue_ < later) agreeDue_ = later;
+}
+
 void Client::ComPortRefused() {
   agreeDue_ = -1;
+  refused_ = true;
   if (comPortNoticeGiven_) return;
   comPortNoticeGiven_ = true;
   events_.push_back(Event::kComPortRefused);

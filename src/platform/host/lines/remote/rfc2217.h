@@ -20,6 +20,12 @@
 // command has no modem lines; one that does not agree to COM-PORT within
 // kAnswerUs (a raw port, a plain Telnet server) sets no line. Each is said
 // once, as an event.
+//
+// What it keeps is bounded whatever the server sends: a subnegotiation is
+// kept up to kMaxSubnegotiation bytes (COM-PORT's longest is a few dozen);
+// one that runs longer is dropped, said once as an event, and what follows
+// is data again, so a server that never ends one cannot grow memory or
+// swallow the line.
 #pragma once
 
 #include <cstdint>
@@ -92,12 +98,15 @@ enum class Event {
   kComPortRefused,  // the server refuses COM-PORT commands, or never agrees
   kStopFallback,    // 1.5 stop bits refused; asked for 2
   kNoModemLines,    // DTR or RTS commands go unanswered
+  kOverlongOption,  // a subnegotiation ran past kMaxSubnegotiation: dropped
 };
 
 class Client {
  public:
   // Time the server has to answer a command.
   static constexpr std::int64_t kAnswerUs = 2000000;
+  // The longest subnegotiation kept.
+  static constexpr std::size_t kMaxSubnegotiation = 512;
 
   // Forget everything and put the opening negotiation into the output:
   // for a new connection.
@@ -110,17 +119,26 @@ class Client {
   void Request(const LineRequest& line, std::int64_t nowUs);
   // Run the answer time-outs due by nowUs.
   void Tick(std::int64_t nowUs);
+  // The server's bytes wait unread (the terminal has not caught up): an
+  // answer may be among them, so none is given up on before kAnswerUs
+  // from nowUs.
+  void Stall(std::int64_t nowUs);
   // When Tick must run next, or -1.
   std::int64_t NextDeadlineUs() const;
 
   // Bytes for the server, taken once.
   std::string TakeOutput();
   bool HasOutput() const { return !out_.empty(); }
+  // Bytes of a subnegotiation kept so far (at most kMaxSubnegotiation).
+  std::size_t SubnegotiationHeld() const { return sub_.size(); }
   // The next event, or false when there is none.
   bool TakeEvent(Event& event);
 
   // The server takes COM-PORT commands.
   bool comPort() const { return options_[kOptComPort].us == kYes; }
+  // The line asked for has gone to the server (so data sent now follows
+  // it), or the server takes no line settings: data may go.
+  bool LineStated() const { return lineSent_ || refused_; }
   // Fields of the line sent since are 0 until the server answers again.
   const LineTaken& taken() const { return taken_; }
   // Increased by every answer that changed taken().
@@ -151,6 +169,8 @@ class Client {
   void Answered(std::uint8_t command, std::string_view value);
   void ComPortRefused();
   void DataByte(std::uint8_t b, std::string& data);
+  // One more byte of a subnegotiation, or the end of an overlong one.
+  void SubByte(char b);
 
   std::string out_;
   std::deque<Event> events_;
@@ -177,6 +197,8 @@ class Client {
   bool stopNoticeGiven_ = false;
   std::int64_t agreeDue_ = -1;  // the server's time to agree to COM-PORT
   bool comPortNoticeGiven_ = false;
+  bool refused_ = false;  // this connection's server takes no COM-PORT
+  bool overlongSaid_ = false;
 };
 
 }  // namespace platform::host::rfc2217

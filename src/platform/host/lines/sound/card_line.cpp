@@ -82,13 +82,14 @@ void CardLine::TryCard(std::int64_t nowUs) {
   lastBitEnd_ = 0;
   // Receive starts afresh on the new audio.
   RestartReceive();
+  ApplyModem();  // keyed again if the terminal is
 }
 
 void CardLine::CardLost(std::int64_t nowUs) {
   card_.reset();
   txUnfiled_.clear();
-  // What was on its way is gone with the card, and the terminal hears the
-  // line has dropped: nothing stays keyed.
+  // What was on its way is gone with the card: nothing stays keyed, and
+  // sending holds until it is back.
   DropTransmit();
   Dropped();
   Notice(name() + ": SOUND DEVICE " + pcm_ + " LOST");

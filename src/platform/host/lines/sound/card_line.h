@@ -8,9 +8,9 @@
 // is one, gets what has left the card.
 //
 // A card missing, busy or gone is a notice, not an error: the line drops
-// the keying (PTT released, the terminal told the line dropped), sends
-// nothing, tries the card again about once a second, and says so when it
-// is back.
+// the keying (PTT released), holds sending, tries the card again about
+// once a second, and says so when it is back, keyed again if the terminal
+// is.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,7 @@ class CardLine final : public SoundLine {
  protected:
   double ReceiveRate() const override { return AlsaSound::kRate; }
   bool AudioOut() const override { return card_ != nullptr; }
+  bool LineUp() override { return card_ != nullptr; }
   std::int64_t AudioGone(std::int64_t nowUs) override { return card_ ? card_->Played(nowUs) : 0; }
   void Transmit(std::int64_t nowUs) override;
   void KeyingChanged(std::int64_t nowUs) override;

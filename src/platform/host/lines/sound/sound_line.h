@@ -120,6 +120,8 @@ class SoundLine : public UartPort {
   void ApplyModem() override;
   void PutOnLine(std::uint8_t byte, std::int64_t nowUs) override;
   bool LineDrained(std::int64_t nowUs) override;
+  // Sending holds while the PTT has not confirmed the keying.
+  bool PttPending() override { return options_.ptt && options_.ptt->Pending(); }
   void AddLineFds(std::vector<pollfd>& fds) override;
   void ServiceLine(const pollfd* fds, std::size_t count, std::int64_t nowUs) override;
   std::int64_t LineDeadlineUs(std::int64_t nowUs) override;
