@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rounding.h"
+
 namespace platform {
 
 Framing FramingOf(std::uint8_t lineControl) {
@@ -82,7 +84,7 @@ void Uart8250::Out(std::uint16_t port, std::uint8_t value, std::int64_t nowUs) {
 std::int64_t Uart8250::Transmit(std::int64_t nowUs) {
   const std::int64_t start = std::max(nowUs, lastFinish_);
   lastStart_ = start;
-  lastFinish_ = start + static_cast<std::int64_t>(std::llround(CharTimeUs()));
+  lastFinish_ = start + RoundHalfAway(CharTimeUs());
   return start;
 }
 

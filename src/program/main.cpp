@@ -9,14 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +21,9 @@
 #include "commands/log_adif.h"
 #include "core/startup.h"
 #include "core/terminal.h"
+#include "platform/host/host_io.h"
 #include "platform/host/host_platform.h"
+#include "platform/rounding.h"
 #include "program/command_line.h"
 #include "program/new_station.h"
 #include "program/port_list.h"
@@ -32,6 +31,8 @@
 namespace {
 
 constexpr const char* kVersion = "veltanorisk 1.2G";
+// A log book is read whole; this is far more than any station's.
+constexpr std::size_t kLogLimit = 256u << 20;
 
 // Opens the channel's device; null after a message when it cannot.
 bool OpenChannel(const std::string& device, std::uint16_t base, const char* name,
@@ -76,15 +77,14 @@ int NewStation(const platform::host::CommandLine& o) {
 // --adif: the log book as ADIF on standard output, every line that is no
 // record named on standard error. Status 1 when any was.
 int Adif(const platform::host::CommandLine& o) {
-  std::ifstream in(o.adifLog, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "veltanorisk: %s: %s\n", o.adifLog.c_str(), std::strerror(errno));
+  std::string log, error;
+  if (!platform::host::ReadWholeFile(o.adifLog, kLogLimit, log, error)) {
+    std::fprintf(stderr, "veltanorisk: %s\n", error.c_str());
     return 1;
   }
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> problems;
   const std::string adif =
-      rtty::LogToAdif(log, static_cast<int>(std::lround(o.utcOffsetHours * 60)), problems);
+      rtty::LogToAdif(log, static_cast<int>(platform::RoundHalfAway(o.utcOffsetHours * 60)), problems);
   std::fputs(adif.c_str(), stdout);
   for (const std::string& p : problems) std::fprintf(stderr, "veltanorisk: %s: %s\n", o.adifLog.c_str(), p.c_str());
   return problems.empty() ? 0 : 1;
@@ -135,7 +135,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::setlocale(LC_ALL, "");
   int status = 1;
   std::string report;
   try {

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include "platform/rounding.h"
+
 namespace platform::host {
 
 static_assert(kCs5 == CS5 && kCs6 == CS6 && kCs7 == CS7 && kCs8 == CS8 && kCsize == CSIZE);
@@ -36,7 +38,7 @@ LineSettings LineSettingsOf(std::uint8_t lcr, std::uint16_t divisor, double uart
   s.oddParity = s.parity && (lcr & 0x10) == 0;
   s.stickParity = s.parity && (lcr & 0x20) != 0;
   s.breakOn = (lcr & 0x40) != 0;
-  if (divisor != 0) s.speed = static_cast<std::uint32_t>(std::lround(uartClock / divisor));
+  if (divisor != 0) s.speed = static_cast<std::uint32_t>(RoundHalfAway(uartClock / divisor));
 
   s.cflag = kSizeBits[lcr & 0x03];
   if (s.twoStopBits) s.cflag |= kCstopb;
