@@ -29,18 +29,6 @@ std::string Mapped(pid_t pid) {
   return text.str();
 }
 
-// A second of silence as a WAV file: 8000 Hz, mono, 16 bit.
-std::string SilenceWav() {
-  auto le = [](std::uint32_t v, int bytes) {
-    std::string s;
-    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return s;
-  };
-  const std::uint32_t data = 16000;
-  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) +
-         le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
-}
-
 const std::vector<std::string> kFieldLibraries = {"libasound", "libsndfile", "libhamlib", "veltanorisk-sound",
                                                   "veltanorisk-hamlib"};
 
@@ -59,6 +47,18 @@ TEST(Modules, TheSimulatedLineLoadsNoneOfTheFieldsLibraries) {
 }
 
 #ifndef RTTY_SOUND_MISSING
+// A second of silence as a WAV file: 8000 Hz, mono, 16 bit.
+std::string SilenceWav() {
+  auto le = [](std::uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return s;
+  };
+  const std::uint32_t data = 16000;
+  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) +
+         le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
+}
+
 TEST(Modules, ASoundLineLoadsTheSoundModuleAlone) {
   Program p;
   p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
