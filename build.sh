@@ -16,6 +16,11 @@ install_missing() {
   for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
   done
+  apt_install "${missing[@]}"
+}
+
+apt_install() {  # apt_install PACKAGE...
+  local missing=("$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "build.sh: installing ${missing[*]}"
   if [ "$(id -u)" -eq 0 ]; then
@@ -28,6 +33,27 @@ install_missing() {
   else
     echo "build.sh: not root and no sudo: please install ${missing[*]}" >&2
     exit 1
+  fi
+}
+
+# The tests read the ADIF the terminal writes back with a reader of other
+# hands: the npm package pinned in tests/adif_reader/package.json, run by
+# node, installed into the build folder. Node and npm come from Debian
+# unless a node with its npm is there already (by name, not by package: a
+# node from elsewhere brings its own npm, which Debian's would clash with).
+# Without them the reading tests skip, saying why.
+adif_reader() {  # adif_reader BUILD-DIR
+  local dir=$1/adif-reader
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    (apt_install nodejs npm) || echo "build.sh: no node and npm: the ADIF read-back tests will skip" >&2
+  fi
+  command -v npm >/dev/null 2>&1 || return 0
+  mkdir -p "$dir"
+  if ! cmp -s "$root/tests/adif_reader/package.json" "$dir/package.json" ||
+      [ ! -f "$dir/node_modules/adif-parser-ts/package.json" ]; then
+    cp "$root/tests/adif_reader/package.json" "$dir/package.json"
+    npm install --prefix "$dir" --no-audit --no-fund --loglevel=error >/dev/null ||
+      echo "build.sh: the ADIF reader could not be installed: the ADIF read-back tests will skip" >&2
   fi
 }
 
@@ -48,12 +74,14 @@ case "${1:-}" in
   test)
     install_missing
     build "$root/build"
+    adif_reader "$root/build"
     cd "$root/build"
     ctest --output-on-failure -j "$(nproc)"
     ;;
   test-sanitize)
     install_missing
     build "$root/build-sanitize" -DRTTY_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    adif_reader "$root/build-sanitize"
     cd "$root/build-sanitize"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$(nproc)"
     ;;

@@ -280,6 +280,9 @@ TEST(ParameterFileKeywords, TextsTimeStampsAndFiles) {
          EXPECT_EQ(s.fileKeyNames[10], "Z.TXT");
          EXPECT_EQ(s.fileKeyNames[0], "");
        }},
+      {"ADIF names the live ADIF log; without a name it is refused",
+       {{"ADIF", false}, {"ADIF=", false}, {"ADIF=../LOGS/RTTY.ADI", true}},
+       [](const Settings& s) { EXPECT_EQ(s.adifFileName, "../LOGS/RTTY.ADI"); }},
   });
 }
 

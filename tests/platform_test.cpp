@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "platform/cell_grid.h"
 #include "platform/clock_math.h"
@@ -149,6 +152,32 @@ TEST_F(FileTableTest, AFailedReadIsAnErrorNotTheEnd) {
   std::uint8_t b = 0;
   EXPECT_EQ(files.Read(h, b), kErrDeviceIo);
   EXPECT_FALSE(files.Eof(h));
+  files.Close(h);
+}
+
+// A record goes in whole or not at all: a write that the disk stops part
+// way (a file size limit cuts it as a full disk would) is taken back out.
+TEST_F(FileTableTest, ARecordIsAppendedWholeOrNotAtAll) {
+  int h = 0;
+  ASSERT_EQ(files.Open("LOG.ADI", FileMode::Append, h), kOk);
+  ASSERT_EQ(files.AppendRecord(h, "<CALL:5>K1ABC <EOR>\n"), kOk);
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 30;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int full = files.AppendRecord(h, "<CALL:4>W1AW <COMMENT:3>TNX <EOR>\n");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(full, kErrDiskFull);
+  EXPECT_EQ(io.ReadFile("LOG.ADI"), "<CALL:5>K1ABC <EOR>\n");
+  EXPECT_EQ(files.AppendRecord(h, "<CALL:4>W1AW <EOR>\n"), kOk);
+  EXPECT_EQ(io.ReadFile("LOG.ADI"), "<CALL:5>K1ABC <EOR>\n<CALL:4>W1AW <EOR>\n");
+  files.Close(h);
+  // Only a file opened for appending takes records.
+  ASSERT_EQ(files.Open("LOG.ADI", FileMode::Input, h), kOk);
+  EXPECT_EQ(files.AppendRecord(h, "x"), kErrBadFileNumber);
   files.Close(h);
 }
 

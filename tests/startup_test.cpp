@@ -100,5 +100,44 @@ TEST(Startup, KeysTypedAheadAreThrownAway) {
   EXPECT_TRUE(f.t.buffer.Empty());
 }
 
+// Function keys pressed while start-up waits (the title, the pause after
+// the parameter file) are kept and run once the keys are live; typed keys
+// go where they belong: the first ends the wait, a prompt of a kept key
+// reads its answer, and the rest is thrown away before the main loop.
+TEST(Startup, FunctionKeysPressedDuringTheWaitsRunOnceTheKeysAreLive) {
+  TerminalFixture f;
+  bool pressed = false;
+  f.io.onIdle = [&] {
+    // The parameter file's lines are on the screen: its pause runs.
+    if (!pressed && f.RowTrimmed(1) == "TIME=UTC") {
+      pressed = true;
+      f.io.PressFunctionKey(2);
+      f.io.TypeKeys("CQ TEST");
+    }
+  };
+  f.io.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+  f.Start();
+  f.io.onIdle = nullptr;
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(f.t.serial.direction, Direction::Transmit);
+  EXPECT_EQ(f.io.keysWaiting(), 0u);
+  f.Passes(5);
+  EXPECT_TRUE(f.t.buffer.Empty());
+
+  // END pressed at the title: its question comes once the keys are live,
+  // and the y typed for it answers it.
+  TerminalFixture g;
+  g.io.PressFunctionKey(5);
+  g.io.onIdle = [&] {
+    if (g.Row(g.t.layout.statusRow).starts_with("DO YOU REALLY WANT TO QUIT")) g.io.TypeKeys("y");
+  };
+  try {
+    g.Start();
+    ADD_FAILURE() << "END pressed at the title did not quit";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 0);
+  }
+}
+
 }  // namespace
 }  // namespace rtty

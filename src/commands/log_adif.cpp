@@ -1,32 +1,13 @@
 #include "commands/log_adif.h"
 
-#include <cstdio>
+#include <algorithm>
+
+#include "commands/adif_record.h"
+#include "platform/clock_math.h"
 
 namespace rtty {
 
 namespace {
-
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-long DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(long z, int& y, int& m, int& d) {
-  z += 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
 
 bool Digits(std::string_view text, size_t at, size_t count, int& value) {
   value = 0;
@@ -37,10 +18,8 @@ bool Digits(std::string_view text, size_t at, size_t count, int& value) {
   return true;
 }
 
-int DaysInMonth(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : kDays[m - 1];
+bool Blanks(std::string_view line, size_t at, size_t count) {
+  return line.substr(at, count) == std::string(count, ' ');
 }
 
 std::string Trimmed(std::string_view text) {
@@ -50,58 +29,67 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-// ADIF strings are printable ASCII; other bytes (code page 437 from the
-// keyboard) would make the counts lie to a reader that decodes them.
-std::string Printable(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
-  return text;
+// Whether the blanks the log book writes from column `at` on (count of
+// them) are there, as far as the line goes.
+bool BlanksAsFarAsItGoes(std::string_view line, size_t at, size_t count) {
+  return line.size() <= at || Blanks(line, at, std::min(count, line.size() - at));
 }
 
-void Field(std::string& out, const char* name, const std::string& value) {
-  out += '<';
-  out += name;
-  out += ':' + std::to_string(value.size()) + '>' + value + ' ';
+// The columns of a log book line as the log book writes them. An editor
+// may have dropped the blanks at the end of a line, so a line may end
+// anywhere after the time; what it has must be in place.
+bool InColumns(std::string_view line, platform::ClockReading& r) {
+  return line.size() >= 20 && Digits(line, 0, 2, r.month) && line[2] == '-' && Digits(line, 3, 2, r.day) &&
+         line[5] == '-' && Digits(line, 6, 4, r.year) && Blanks(line, 10, 2) && Digits(line, 12, 2, r.hour) &&
+         line[14] == ':' && Digits(line, 15, 2, r.minute) && line[17] == ':' &&
+         Digits(line, 18, 2, r.second) && BlanksAsFarAsItGoes(line, 20, 2) &&
+         BlanksAsFarAsItGoes(line, 32, 2);
 }
 
 // One record line into its ADIF record; false with the reason when the
-// line is not a record.
-bool Record(std::string_view line, int utcOffsetMinutes, std::string& out, std::string& why) {
-  int month, day, year, hour, minute, second;
-  if (line.size() < 23 || !Digits(line, 0, 2, month) || line[2] != '-' || !Digits(line, 3, 2, day) ||
-      line[5] != '-' || !Digits(line, 6, 4, year) || line.substr(10, 2) != "  " || !Digits(line, 12, 2, hour) ||
-      line[14] != ':' || !Digits(line, 15, 2, minute) || line[17] != ':' || !Digits(line, 18, 2, second) ||
-      line.substr(20, 2) != "  ") {
-    why = "not a log record (date mm-dd-yyyy, time hh:mm:ss, call, comments)";
+// line is not a record. A comment that ADIF cannot carry is left out and
+// said in `note`.
+bool Record(std::string_view line, int utcOffsetMinutes, std::string& out, std::string& why,
+            std::string& note) {
+  platform::ClockReading r;
+  if (!InColumns(line, r)) {
+    why =
+        "not a log record (date mm-dd-yyyy, two blanks, time hh:mm:ss, two blanks, the call in ten columns, "
+        "two blanks, comments)";
     return false;
   }
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
-      second > 59) {
+  if (r.month < 1 || r.month > 12 || r.day > platform::DaysInMonth(r.month, platform::IsLeapYear(r.year)) ||
+      r.day < 1 || r.hour > 23 || r.minute > 59 || r.second > 59) {
     why = "no such date or time";
     return false;
   }
-  const std::string call = Printable(Trimmed(line.substr(22, 10)));
-  if (call.empty()) {
+  AdifContact c;
+  c.call = Trimmed(line.size() > 22 ? line.substr(22, 10) : std::string_view());
+  if (c.call.empty()) {
     why = "no call sign";
     return false;
   }
-  const std::string comments = Printable(Trimmed(line.size() > 34 ? line.substr(34) : std::string_view()));
-
-  long minutes = DaysFromCivil(year, month, day) * 1440 + hour * 60 + minute - utcOffsetMinutes;
-  const long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
-  minutes -= days * 1440;
-  CivilFromDays(days, year, month, day);
-  char date[48], time[48];
-  std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
-  std::snprintf(time, sizeof time, "%02d%02d%02d", static_cast<int>(minutes / 60), static_cast<int>(minutes % 60),
-                second);
-
-  Field(out, "CALL", call);
-  Field(out, "QSO_DATE", date);
-  Field(out, "TIME_ON", time);
-  Field(out, "MODE", "RTTY");
-  if (!comments.empty()) Field(out, "COMMENT", comments);
-  out += "<EOR>\n";
+  if (line[22] == ' ') {
+    why = "the call does not start in column 23";
+    return false;
+  }
+  if (!AdifCarries(c.call)) {
+    why = "the call has a character ADIF cannot carry (ASCII only)";
+    return false;
+  }
+  c.utc = MinutesLater(r, -utcOffsetMinutes);
+  if (!AdifYear(c.utc.year)) {
+    why = "the date in UTC lies outside " + std::to_string(kFirstAdifYear) + " to " +
+          std::to_string(kLastAdifYear);
+    return false;
+  }
+  c.comment = Trimmed(line.size() > 34 ? line.substr(34) : std::string_view());
+  ReportsIn(c.comment, c.rstSent, c.rstReceived);
+  if (!AdifCarries(c.comment)) {
+    note = "comment left out: ADIF carries ASCII only";
+    c.comment.clear();
+  }
+  out += AdifRecord(c);
   return true;
 }
 
@@ -109,9 +97,7 @@ bool Record(std::string_view line, int utcOffsetMinutes, std::string& out, std::
 
 std::string LogToAdif(std::string_view log, int utcOffsetMinutes, std::vector<std::string>& problems) {
   if (const size_t end = log.find('\x1a'); end != std::string_view::npos) log = log.substr(0, end);
-  std::string out =
-      "Log book exported by veltanorisk\n"
-      "<ADIF_VER:5>3.1.0 <PROGRAMID:11>veltanorisk <EOH>\n";
+  std::string out = AdifHeader("Log book exported by veltanorisk");
   int number = 0;
   for (size_t pos = 0; pos < log.size();) {
     size_t end = log.find_first_of("\r\n", pos);
@@ -122,8 +108,10 @@ std::string LogToAdif(std::string_view log, int utcOffsetMinutes, std::vector<st
     if (pos < log.size() && log[pos] == '\r') ++pos;
     if (pos < log.size() && log[pos] == '\n' && (pos == end || log[pos - 1] == '\r')) ++pos;
     if (line.find_first_not_of(' ') == std::string_view::npos) continue;
-    std::string why;
-    if (!Record(line, utcOffsetMinutes, out, why)) problems.push_back("line " + std::to_string(number) + ": " + why);
+    std::string why, note;
+    if (!Record(line, utcOffsetMinutes, out, why, note))
+      problems.push_back("line " + std::to_string(number) + ": " + why);
+    if (!note.empty()) problems.push_back("line " + std::to_string(number) + ": " + note);
   }
   return out;
 }

@@ -74,6 +74,7 @@ struct Settings {
   std::string dateTimeFormat = "HH:MM:SS TMT    MONTH DD, YYYY";  // DTTM, ZULU, EURO
   bool european = false;              // EURO
   std::array<std::string, 11> fileKeyNames{};  // FILE, indices 1..10 used
+  std::string adifFileName = "LOG.ADI";        // ADIF: the live ADIF log beside LOG.RTY
 
   // The speed list of a line mode.
   std::vector<SpeedEntry>& Speeds(LineMode m) { return m == LineMode::ASCII ? asciiSpeeds : baudotSpeeds; }

@@ -297,6 +297,7 @@ constexpr Keyword kKeywords[] = {
     {"DTTM", M::Four,  F::NeedsValue,    Text<&S::dateTimeFormat>},
     {"EURO", M::Four,  F::Flag,          Euro},
     {"FILE", M::Four,  F::NeedsValue,    File},
+    {"ADIF", M::Four,  F::NeedsValue,    Text<&S::adifFileName>},
 };
 
 bool Matches(const Keyword& k, std::string_view item) {

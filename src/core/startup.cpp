@@ -124,11 +124,12 @@ void OpenLine(Terminal& t) {
   SetModemLines(t, t.serial.receivePattern);
 }
 
-// F1 and F2 from here on; presses made before are not kept. One layer
-// switch selects the first layer, draws its labels and binds F3-F10.
+// F1 and F2 from here on. One layer switch selects the first layer, draws
+// its labels and binds F3-F10. Presses made before (at the title, during
+// the pause after the parameter file) stay queued and run, in order, at
+// the next step boundary: a key the operator pressed while start-up went
+// on is acted on, and whatever was typed for it then finds its prompt.
 void ArmKeys(Terminal& t) {
-  while (t.io->NextFunctionKey() != 0) {
-  }
   t.keys.armed = true;
   SwitchKeyLayer(t);
 }

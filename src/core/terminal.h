@@ -3,6 +3,7 @@
 // functions taking Terminal&. A full restart is a fresh Terminal.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "clock/stamps.h"
@@ -28,6 +29,12 @@ namespace rtty {
 struct InsertQueue {
   std::string text;
   bool active = false;
+};
+
+// The rig as far as the terminal knows it. Nothing reads the rig yet: a
+// CAT link fills this in, and every contact logged takes it.
+struct RigState {
+  std::int64_t frequencyHz = 0;  // the frequency a contact is logged on; 0 while unknown
 };
 
 struct Terminal {
@@ -74,6 +81,7 @@ struct Terminal {
   Messages messages;
   SelcalState selcal;
   bool notAtKeys = false;
+  RigState rig;
   bool swapped = false;
 
   // Time.

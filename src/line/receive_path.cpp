@@ -37,12 +37,13 @@ void ReceiveWindowPut(Terminal& t, int ch) {
   if (c == kLf) {
     ++r.cursorRow;
   } else {
-    platform::CellGrid& g = t.io->Screen();
-    g.ShowCursor(false);
+    t.io->Screen().ShowCursor(false);
     if (c == kBell) {
       t.io->Bell();  // the cell stays as it was, the column still moves on
     } else {
-      SetColour(t, l.receive.text);
+      // The screen, or the live window while the operator looks back.
+      platform::CellGrid& g = ReceiveWindowGrid(t);
+      g.SetColour(l.receive.text.foreground, l.receive.text.background);
       g.Locate(r.cursorRow, r.cursorColumn);
       g.WriteChar(static_cast<std::uint8_t>(c));
     }
@@ -55,7 +56,7 @@ void ReceiveWindowPut(Terminal& t, int ch) {
   }
   if (r.cursorRow > l.receiveBottom) {
     r.cursorRow = l.receiveBottom;
-    ScrollWindowUp(t, l.receiveTop, l.receiveBottom, l.width, l.receive.fill);
+    ScrollWindowUp(ReceiveWindowGrid(t), l.receiveTop, l.receiveBottom, l.width, l.receive.fill);
   }
 }
 

@@ -158,6 +158,24 @@ int FileTable::Write(int handle, std::string_view bytes) {
   return kOk;
 }
 
+int FileTable::AppendRecord(int handle, std::string_view record) {
+  auto it = files_.find(handle);
+  if (it == files_.end() || it->second.mode != FileMode::Append) return kErrBadFileNumber;
+  const int fd = it->second.fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return ErrnoToError(errno);
+  int error = Write(handle, record);
+  if (error == kOk && ::fsync(fd) != 0) error = ErrnoToError(errno);
+  if (error != kOk) {
+    // What a full disk let through is taken back: a reader of the file
+    // must never meet half a record.
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+    ::fsync(fd);
+  }
+  return error;
+}
+
 int FileTable::Close(int handle) {
   auto it = files_.find(handle);
   if (it == files_.end()) return kOk;

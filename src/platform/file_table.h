@@ -31,6 +31,9 @@ class FileTable {
   int Read(int handle, std::uint8_t& byte);
   bool Eof(int handle);
   int Write(int handle, std::string_view bytes);
+  // The record in one write, then fsync; on failure the file is cut back
+  // to its length before the write. Append mode only.
+  int AppendRecord(int handle, std::string_view record);
   int Close(int handle);
   void CloseAll();
   bool IsOpen(std::string_view name) const;

@@ -5,7 +5,7 @@
 // arrive as events, an 8250 UART reached by port I/O with the BIOS port
 // table, a serial channel with an input queue that fills on its own, a
 // printer, files in the current directory, and a settable clock. Two
-// implementations exist: the host (ncurses, termios2, POSIX files) and the
+// implementations exist: the host (terminfo, termios2, POSIX files) and the
 // virtual platform used by the tests.
 //
 // Failures come back as error numbers (kErr... below); the terminal's error
@@ -135,6 +135,12 @@ class Platform {
   // Read one byte; at end of file returns kErrInputPastEnd.
   virtual int FileRead(int handle, std::uint8_t& byte) = 0;
   virtual int FileWrite(int handle, std::string_view bytes) = 0;
+  // Append a record to a file opened for appending, whole or not at all:
+  // written in one piece and synced to the disk before this returns, so
+  // that a crash or a kill afterwards keeps all of it; a write that failed
+  // part way is cut off again, so that the file never ends in half a
+  // record.
+  virtual int FileAppendRecord(int handle, std::string_view record) = 0;
   // Close; a file opened with FileMode::Output gets a closing byte 26.
   virtual int FileClose(int handle) = 0;
   // Close every open file (the printer and the channel stay).

@@ -9,14 +9,6 @@ namespace {
 
 using Values = std::span<const std::string>;
 
-struct OptionRow {
-  const char* name;
-  const char* value;  // the value words as --help shows them; null: none
-  int values;         // how many words the option takes
-  const char* help;   // one line
-  bool (*apply)(CommandLine& o, Values v, std::string& error);
-};
-
 bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
   o.host.printers[n] = path;
   return true;
@@ -25,24 +17,54 @@ bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
 // The options, in the order --help lists them.
 constexpr OptionRow kOptions[] = {
     {"--com1", "DEV", 1, "COM1's line: device, 'sim' (default), remote, sound",
-     [](CommandLine& o, Values v, std::string&) { return o.com1 = v[0], true; }},
+     [](CommandLine& o, Values v, std::string&) { return o.com1 = v[0], true; },
+     "The line of COM1: a serial device (`/dev/ttyUSB0`, ...); `sim`, the simulated line (the default); "
+     "`rfc2217://`*HOST*`:`*PORT*, a serial port shared over the network by an RFC 2217 server such as "
+     "ser2net, whose speed, framing and modem lines the terminal sets as on a local device; "
+     "`tcp:`*HOST*`:`*PORT*, a raw TCP byte stream, whose line settings are the far end's business; "
+     "`audio` or `audio:`*PCM*, the sound card as the terminal unit (ALSA's default PCM, or the one named, "
+     "such as `plughw:1,0`); or `wav:`*FILE*, a WAV or FLAC recording decoded as if off the air. "
+     "A network connection that drops is said on the message row and made again."},
+
     {"--com2", "DEV", 1, "COM2's line: device, 'sim', remote, sound",
-     [](CommandLine& o, Values v, std::string&) { return o.com2 = v[0], true; }},
+     [](CommandLine& o, Values v, std::string&) { return o.com2 = v[0], true; },
+     "The line of COM2, of any kind that `--com1` takes. "
+     "COM2 has no line unless this is given; the `COM2` keyword of the parameter file switches the "
+     "terminal to it."},
+
     {"--lpt1", "PATH", 1, "device or file for LPT1: (default: file LPT1.PRN)",
-     [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 0, v[0]); }},
+     [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 0, v[0]); },
+     "Where printer copy for LPT1: goes: a device or a file, appended to. "
+     "By default the file `LPT1.PRN` in the current directory, made at the first printed byte."},
+
     {"--lpt2", "PATH", 1, "the same for LPT2: (LPT2.PRN)",
-     [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 1, v[0]); }},
+     [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 1, v[0]); },
+     "The same for LPT2: (by default `LPT2.PRN`), where the `LPT2` keyword sends printer copy."},
+
     {"--lpt3", "PATH", 1, "the same for LPT3: (LPT3.PRN)",
-     [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 2, v[0]); }},
+     [](CommandLine& o, Values v, std::string&) { return SetPrinter(o, 2, v[0]); },
+     "The same for LPT3: (by default `LPT3.PRN`), where the `LPT3` keyword sends printer copy."},
+
     {"--width", "80|40", 1, "screen width (default: 80 if the window is as wide)",
      [](CommandLine& o, Values v, std::string& error) {
        if (v[0] != "80" && v[0] != "40") return error = "--width takes 80 or 40, not '" + v[0] + "'", false;
        return o.width = v[0] == "80" ? 80 : 40, true;
-     }},
+     },
+     "The screen width. "
+     "By default 80 when the window has at least 80 columns, else 40; `--width 80` in a narrower window "
+     "is refused, not narrowed."},
+
     {"--play", "FILE", 1, "received traffic for the simulated line to play",
-     [](CommandLine& o, Values v, std::string&) { return o.play = v[0], true; }},
+     [](CommandLine& o, Values v, std::string&) { return o.play = v[0], true; },
+     "The simulated line plays *FILE* (received bytes, one line byte per file byte, as the terminal unit "
+     "would give them) into the line at line speed. "
+     "Needs a simulated line on COM1 or COM2."},
+
     {"--tx-audio", "FILE", 1, "also write the audio a sound line sends to FILE (WAV)",
-     [](CommandLine& o, Values v, std::string&) { return o.port.txAudio = v[0], true; }},
+     [](CommandLine& o, Values v, std::string&) { return o.port.txAudio = v[0], true; },
+     "A sound line also writes the audio it sends to *FILE* (WAV, 48000 Hz, mono, 16 bit): the tones "
+     "while the transmitter is keyed, mark between characters."},
+
     {"--mark", "HZ", 1, "mark tone of a sound line, 300 to 3000 Hz (2125)",
      [](CommandLine& o, Values v, std::string& error) {
        char* end = nullptr;
@@ -50,21 +72,43 @@ constexpr OptionRow kOptions[] = {
        if (end == v[0].c_str() || *end != '\0' || hz < 300 || hz > 3000)
          return error = "--mark takes a tone from 300 to 3000 Hz, not '" + v[0] + "'", false;
        return o.port.markHz = static_cast<double>(hz), true;
-     }},
+     },
+     "The mark tone of a sound line, 300 to 3000 Hz (2125)."},
+
     {"--shift", "HZ", 1, "shift of a sound line: 170 (default), 200, 425, 850",
      [](CommandLine& o, Values v, std::string& error) {
        if (v[0] != "170" && v[0] != "200" && v[0] != "425" && v[0] != "850")
          return error = "--shift takes 170, 200, 425 or 850, not '" + v[0] + "'", false;
        return o.port.shiftHz = std::strtod(v[0].c_str(), nullptr), true;
-     }},
+     },
+     "The shift of a sound line, 170 (the default), 200, 425 or 850 Hz: space is that far from mark."},
+
     {"--reverse", nullptr, 0, "a sound line's space tone below its mark tone",
-     [](CommandLine& o, Values, std::string&) { return o.port.reversed = true, true; }},
+     [](CommandLine& o, Values, std::string&) { return o.port.reversed = true, true; },
+     "The space tone of a sound line below its mark tone. "
+     "With the default tones on LSB mark is the higher radio frequency, as amateur RTTY sends it; on USB "
+     "give `--reverse`."},
+
     {"--ptt", "SPEC", 1, "what keys the radio of a sound line (see below)",
      [](CommandLine& o, Values v, std::string& error) {
        PttSpec spec;
        if (!ParsePttSpec(v[0], spec, error)) return false;
        return o.port.ptt = spec.kind == PttSpec::Kind::kNone ? std::string() : v[0], true;
-     }},
+     },
+     "What keys the transmitter of a sound line: `none` (the default: nothing, the radio's VOX keys on the "
+     "audio); *DEV*`:rts` or *DEV*`:dtr` (that line of the serial device *DEV*, claimed for the run, both "
+     "lines low at start); `rigctld`[`:`*HOST*`:`*PORT*] (a running rigctld, 127.0.0.1:4532 when not "
+     "given); or `rig:`*MODEL*`:`*DEVICE* (hamlib itself: the rig model number as `rigctl -l` lists them, "
+     "on a serial device or a networked rig's *HOST*`:`*PORT*). "
+     "The PTT comes on with the transmitter and drops once the last stop bit has left the sound card, and "
+     "on every way out; a small process named `ptt watchdog` releases it should the terminal die without a "
+     "word. "
+     "A PTT that stops answering or goes away is said on the message row and tried again about once a "
+     "second. "
+     "A malformed *SPEC* ends the program at once with status 2, a PTT that cannot be had at start (no "
+     "such device, one in use, an unknown rig model) with status 1. "
+     "Any PTT but `none` needs a sound line."},
+
     {"--tx-timeout", "MINUTES", 1, "unkey after MINUTES keyed and quiet (0: never)",
      [](CommandLine& o, Values v, std::string& error) {
        char* end = nullptr;
@@ -72,16 +116,34 @@ constexpr OptionRow kOptions[] = {
        if (end == v[0].c_str() || *end != '\0' || minutes < 0 || minutes > 1440)
          return error = "--tx-timeout takes minutes from 0 to 1440, not '" + v[0] + "'", false;
        return o.host.txTimeOutMinutes = static_cast<int>(minutes), true;
-     }},
+     },
+     "Unkey after *MINUTES* (0 to 1440) keyed with nothing typed or queued, and show TX TIME-OUT on the "
+     "message row; 0 (the default) is off."},
+
     {"--new-station", "DIR CALL", 2, "make DIR with station files for call sign CALL",
      [](CommandLine& o, Values v, std::string&) {
        o.action = Action::kNewStation;
        o.newStationDir = v[0];
        o.newStationCall = v[1];
        return true;
-     }},
+     },
+     "Make the directory *DIR* (and its parents) with a working set of station files for the call sign "
+     "*CALL*: `PARMS.RTY` (the settings most stations use today, each with a note, and notes on the other "
+     "common keywords after its end mark), `TTYID.RTY`, `CQ.RTY`, `RYS.RTY` and `AWAY.MSG`. "
+     "A file that already exists is never overwritten; each file made or left alone is listed. "
+     "The call sign is 3 to 10 letters, digits and `/`, with at least one letter and one digit."},
+
     {"--adif", "LOG", 1, "write log book LOG as ADIF to standard output",
-     [](CommandLine& o, Values v, std::string&) { return o.action = Action::kAdif, o.adifLog = v[0], true; }},
+     [](CommandLine& o, Values v, std::string&) { return o.action = Action::kAdif, o.adifLog = v[0], true; },
+     "Write the log book *LOG* (such as `LOG.RTY`) as ADIF 3.1 to standard output: one record per contact "
+     "with CALL (in capitals), QSO_DATE, TIME_ON, MODE (RTTY), RST_SENT and RST_RCVD when the comments open "
+     "with the reports, and COMMENT. The log book has no frequency, so there is no FREQ or BAND. "
+     "Every line that is not a log record as the log book writes it (a call that runs into the comment "
+     "columns, a shifted column), whose date does not exist, or whose date in UTC lies outside 1930 to 2199, "
+     "is named on standard error with its line number; the other records still come out, and the exit "
+     "status is 1. Comments with a character outside ASCII, which ADIF cannot carry, are left out of their "
+     "record, and that is named too."},
+
     {"--utc-offset", "HOURS", 1, "with --adif: log kept in local time, UTC+HOURS",
      [](CommandLine& o, Values v, std::string& error) {
        char* end = nullptr;
@@ -89,13 +151,23 @@ constexpr OptionRow kOptions[] = {
        if (end == v[0].c_str() || *end != '\0' || hours < -24 || hours > 24)
          return error = "--utc-offset takes hours between -24 and 24, not '" + v[0] + "'", false;
        return o.utcOffsetHours = hours, true;
-     }},
+     },
+     "With `--adif`: the log was kept in local time, *HOURS* ahead of UTC (-5 for EST, 5.5 for IST), and "
+     "dates and times are turned to UTC. "
+     "By default the log is taken as kept in UTC."},
+
     {"--list-ports", nullptr, 0, "this machine's serial ports and what they can do",
-     [](CommandLine& o, Values, std::string&) { return o.action = Action::kListPorts, true; }},
+     [](CommandLine& o, Values, std::string&) { return o.action = Action::kListPorts, true; },
+     "List this machine's serial ports, their drivers, what those can do for RTTY (5-bit codes, the "
+     "lowest speed, whether an odd speed comes out exact) and who holds them, and exit."},
+
     {"--help", nullptr, 0, "this text",
-     [](CommandLine& o, Values, std::string&) { return o.action = Action::kHelp, true; }},
+     [](CommandLine& o, Values, std::string&) { return o.action = Action::kHelp, true; },
+     "Print the options and how to quit, and exit.", "-h"},
+
     {"--version", nullptr, 0, "the version",
-     [](CommandLine& o, Values, std::string&) { return o.action = Action::kVersion, true; }},
+     [](CommandLine& o, Values, std::string&) { return o.action = Action::kVersion, true; },
+     "Print the version and exit."},
 };
 
 // The line names that stand for a sound card or a recording.
@@ -103,14 +175,15 @@ bool IsSoundLine(const std::string& name) {
   return name == "audio" || name.rfind("audio:", 0) == 0 || name.rfind("wav:", 0) == 0;
 }
 
+}  // namespace
+
+std::span<const OptionRow> Options() { return kOptions; }
+
 const OptionRow* FindOption(const std::string& name) {
-  if (name == "-h") return FindOption("--help");
   for (const OptionRow& row : kOptions)
-    if (name == row.name) return &row;
+    if (name == row.name || (row.alias && name == row.alias)) return &row;
   return nullptr;
 }
-
-}  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
   bool options = true;
@@ -177,7 +250,7 @@ std::string UsageText() {
       "options (anywhere on the command line; '--' ends them):\n";
   std::size_t width = 0;
   auto left = [](const OptionRow& row) {
-    std::string l = row.name;
+    std::string l = row.alias ? std::string(row.alias) + ", " + row.name : row.name;
     if (row.value) l.append(" ").append(row.value);
     return l;
   };

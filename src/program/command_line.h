@@ -1,13 +1,16 @@
 // The program's command line.
 //
 // Options are the rows of one table (name, the value it takes if any, one
-// help line, what it does); the usage text is made from the same rows. An
-// option may stand anywhere among the words, as "--name VALUE" or
-// "--name=VALUE"; "--" ends the options, and every word after it, like
-// every word that is not an option, belongs to the command tail, which
-// names the parameter file. A new option is one row and its handler.
+// help line, what it does, its entry in the manuals); the --help text, the
+// OPTIONS section of the manual page and the README's table of options are
+// all made from the same rows (option_docs.h). An option may stand
+// anywhere among the words, as "--name VALUE" or "--name=VALUE"; "--" ends
+// the options, and every word after it, like every word that is not an
+// option, belongs to the command tail, which names the parameter file. A
+// new option is one row: its handler and its texts.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,24 @@ struct CommandLine {
   double utcOffsetHours = 0;  // --utc-offset: the log's clock minus UTC
   std::string tail;           // the words that are not options, each after a blank
 };
+
+// One option.
+struct OptionRow {
+  const char* name;
+  const char* value;  // the value words as the documents show them; null: none
+  int values;         // how many words the option takes
+  const char* help;   // its line in --help
+  bool (*apply)(CommandLine& o, std::span<const std::string> values, std::string& error);
+  // Its entry in the manual page and the README: sentences, `literal`
+  // words and *placeholders* marked as in Markdown.
+  const char* about = nullptr;
+  const char* alias = nullptr;  // a short form, or null
+};
+
+// The options, in the order the documents list them.
+std::span<const OptionRow> Options();
+// The row of an option name (or its short form); null when there is none.
+const OptionRow* FindOption(const std::string& name);
 
 // Exit status of a bad command line.
 constexpr int kUsageError = 2;

@@ -75,7 +75,8 @@ int NewStation(const platform::host::CommandLine& o) {
 }
 
 // --adif: the log book as ADIF on standard output, every line that is no
-// record named on standard error. Status 1 when any was.
+// record named on standard error. Status 1 when any was, or when the
+// output could not be written.
 int Adif(const platform::host::CommandLine& o) {
   std::string log, error;
   if (!platform::host::ReadWholeFile(o.adifLog, kLogLimit, log, error)) {
@@ -85,7 +86,11 @@ int Adif(const platform::host::CommandLine& o) {
   std::vector<std::string> problems;
   const std::string adif =
       rtty::LogToAdif(log, static_cast<int>(platform::RoundHalfAway(o.utcOffsetHours * 60)), problems);
-  std::fputs(adif.c_str(), stdout);
+  // An export that did not reach its file (a full disk) is no success.
+  if (std::fputs(adif.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "veltanorisk: standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
   for (const std::string& p : problems) std::fprintf(stderr, "veltanorisk: %s: %s\n", o.adifLog.c_str(), p.c_str());
   return problems.empty() ? 0 : 1;
 }

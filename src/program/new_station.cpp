@@ -18,26 +18,42 @@ std::string Lines(std::initializer_list<std::string> lines) {
   return text;
 }
 
+// What a station starting today wants, one keyword a line, in the order
+// the notes explain them.
+constexpr const char* kSettings[] = {"TIME=UTC", "UOS", "COLO", "RXLN=11", "WARN=56", "ADIF=LOG.ADI"};
+
 // The reader stops at a byte 26, so what follows it is a note for the
-// operator that never reaches the terminal.
+// operator that never reaches the terminal: first what each setting above
+// does, then the other keywords a station commonly sets.
 constexpr const char* kParameterNotes =
     "The lines above are the settings; the terminal stops reading at the\r\n"
     "Ctrl-Z (byte 26) before these notes. One keyword a line, no blanks\r\n"
-    "around the \"=\". The common keywords (defaults in brackets):\r\n"
+    "around the \"=\". What each setting above does:\r\n"
     "\r\n"
-    "TIME=UTC   the clock runs in UTC; TIME=EST and the like for a local\r\n"
-    "           time type, TIME=? to be asked at start (ask)\r\n"
-    "RXLN=n     lines of the receive window, 2 to 20 (11)\r\n"
-    "COLO       the colour preset\r\n"
+    "TIME=UTC   the clock runs in UTC, as logs and contests want, and the\r\n"
+    "           start-up clock dialog is skipped; TIME=EST and the like for\r\n"
+    "           a local time type, TIME=? to be asked at start\r\n"
+    "UOS        unshift on space: received Baudot goes back to letters\r\n"
+    "           after a space, as nearly every station sends today; without\r\n"
+    "           it a lost LTRS turns the rest of a line into figures. F4\r\n"
+    "           (UOS) turns it off and on while the terminal runs\r\n"
+    "COLO       the colour preset: received text yellow on green, typed\r\n"
+    "           text bright cyan on blue (without it, white on black)\r\n"
+    "RXLN=11    lines of the receive window, 2 to 20 (11)\r\n"
+    "WARN=56    a bell when a typed line reaches column 57, time for a\r\n"
+    "           carriage return (56)\r\n"
+    "ADIF=LOG.ADI  the ADIF log beside LOG.RTY: every Alt-L contact goes\r\n"
+    "           there too, for your logger (LOG.ADI)\r\n"
+    "\r\n"
+    "Other common keywords (defaults in brackets):\r\n"
+    "\r\n"
     "MODE=A     start in ASCII (Baudot)\r\n"
     "BAUD=45.45 add a Baudot speed; BAUD3=60 replaces the third\r\n"
     "ASCI=300   the same for ASCII speeds\r\n"
     "RTS=n      RTS: 1 keyed while transmitting, 10 while receiving,\r\n"
     "           11 always, 0 never (1); DTR=n the same for DTR (1)\r\n"
-    "WARN=n     bell at column n+1 of a typed line (56)\r\n"
     "ATCR       automatic carriage return at LLEN=n (64)\r\n"
     "ECHO       show what is sent in the receive window\r\n"
-    "UOS        unshift on space\r\n"
     "ZULU       date-time stamps in DDHHMMZ MON YY; ZULU=n with the\r\n"
     "           zulu offset n hours\r\n"
     "DTTM=fmt   date-time stamp format (HH:MM:SS TMT    MONTH DD, YYYY)\r\n"
@@ -67,10 +83,12 @@ bool NormaliseCallSign(std::string& call) {
 }
 
 std::vector<StationFile> StationFiles(const std::string& call) {
+  std::string settings;
+  for (const char* line : kSettings) settings += Lines({line});
   const std::string cq = "CQ CQ CQ DE " + call + " " + call + " " + call;
   const std::string ry = "RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY";
   return {
-      {"PARMS.RTY", Lines({"TIME=UTC", "COLO", "RXLN=11", "WARN=56"}) + "\x1a" + kParameterNotes},
+      {"PARMS.RTY", settings + "\x1a" + kParameterNotes},
       {"TTYID.RTY", Lines({"DE " + call})},
       // Code 5 at the end turns the terminal back to receive once sent.
       {"CQ.RTY", Lines({"", cq, cq, cq, "PSE K", "\x05"})},

@@ -15,7 +15,11 @@ void Locate(Terminal& t, int row, int col) { Grid(t).Locate(row, col); }
 void Print(Terminal& t, std::string_view text) { Grid(t).Write(text); }
 
 void ScrollWindowUp(Terminal& t, int topRow, int bottomRow, int width, int fillAttribute) {
-  Grid(t).ScrollUp(topRow & 0xFF, bottomRow & 0xFF, width & 0xFF,
+  ScrollWindowUp(Grid(t), topRow, bottomRow, width, fillAttribute);
+}
+
+void ScrollWindowUp(platform::CellGrid& g, int topRow, int bottomRow, int width, int fillAttribute) {
+  g.ScrollUp(topRow & 0xFF, bottomRow & 0xFF, width & 0xFF,
                    static_cast<std::uint8_t>(fillAttribute & 0xFF));
 }
 
@@ -78,6 +82,7 @@ void RestoreStatusRow(Terminal& t) {
   Locate(t, t.layout.statusRow, 15);
   SetColour(t, t.layout.status.text);
   Print(t, t.screen.DateShown);
+  ScrollbackRedrawStatus(t);
 }
 
 std::vector<std::string> MessageParts(std::string_view text, int cells) {

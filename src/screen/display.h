@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clock/clock_reading.h"
+#include "platform/cell_grid.h"
 #include "screen/layout.h"
 
 namespace rtty {
@@ -42,6 +43,8 @@ void Locate(Terminal& t, int row, int col);
 void Print(Terminal& t, std::string_view text);
 
 void ScrollWindowUp(Terminal& t, int topRow, int bottomRow, int width, int fillAttribute);
+// The same on a grid of its own (the receive window while looking back).
+void ScrollWindowUp(platform::CellGrid& g, int topRow, int bottomRow, int width, int fillAttribute);
 void BlankWindow(Terminal& t, int topRow, int bottomRow, int fillAttribute);
 // The key-label strip of the active layer, every label worked out afresh
 // from the state first. At 40 columns a shown message keeps the strip
@@ -50,6 +53,8 @@ void DrawKeyLabels(Terminal& t);
 void SaveCursor(Terminal& t);
 void RestoreCursor(Terminal& t);
 void ClearStatusRow(Terminal& t);
+// Blank status row with the date at column 15 (while looking back through
+// the receive window, the look-back field in the date's place).
 void RestoreStatusRow(Terminal& t);
 // A message on the message row, erased about five seconds later. One too
 // long for the row (79 cells, or 39 at 40 columns where the row is the

@@ -40,11 +40,43 @@ int RoomForAnswer(Terminal& t) {
 
 }  // namespace
 
-std::string InputLine(Terminal& t) {
+std::string InputLine(Terminal& t, const LineOptions& options) {
   platform::CellGrid& g = t.io->Screen();
   g.ShowCursor(true);
-  const int room = std::min(RoomForAnswer(t), kMaxLineLength);
+  const int cells = std::min(RoomForAnswer(t), kMaxLineLength);
+  // An answer longer than its cells scrolls through them: they show its
+  // end, the last one kept for the cursor.
+  const bool scrolls = options.longest > cells && cells > 1;
+  const size_t longest = static_cast<size_t>(scrolls ? std::min(options.longest, kMaxLineLength) : cells);
+  const int startRow = g.row(), startColumn = g.col();
   std::string line;
+  auto place = [&](size_t k) {
+    const int at = startColumn - 1 + static_cast<int>(k);
+    g.Locate(startRow + at / g.width(), at % g.width() + 1);
+  };
+  auto redraw = [&] {
+    const size_t hidden =
+        line.size() < static_cast<size_t>(cells) ? 0 : line.size() - static_cast<size_t>(cells - 1);
+    std::string shown = line.substr(hidden);
+    shown.resize(static_cast<size_t>(cells), ' ');
+    place(0);
+    g.Write(shown);
+    place(line.size() - hidden);
+  };
+  // False, with the bell, when the answer is as long as it can be.
+  auto type = [&](std::uint8_t c) {
+    if (line.size() >= longest) {
+      t.io->Bell();
+      return false;
+    }
+    line.push_back(static_cast<char>(c));
+    if (scrolls) {
+      redraw();
+    } else {
+      g.WriteChar(c);
+    }
+    return true;
+  };
   for (;;) {
     const platform::Key k = t.io->ReadKey();
     if (k.none()) {
@@ -54,27 +86,23 @@ std::string InputLine(Terminal& t) {
     if (k.kind == platform::Key::Kind::Extended) continue;
     const std::uint8_t c = k.code;
     if (c == 13) break;
-    if (c == 8 || c == 127) {
-      if (!line.empty()) {
-        line.pop_back();
-        EraseBack(t);
-      }
-      continue;
-    }
-    if (c == 27) {
+    if (c == 8 || c == 127 || c == 27) {
+      // Backspace takes back one character, Escape all of them.
       while (!line.empty()) {
         line.pop_back();
-        EraseBack(t);
+        if (!scrolls) EraseBack(t);
+        if (c != 27) break;
       }
+      if (scrolls) redraw();
+      continue;
+    }
+    if (c == 9 && !options.offered.empty() && options.offered.starts_with(line)) {
+      for (size_t i = line.size(); i < options.offered.size(); ++i)
+        if (!type(static_cast<std::uint8_t>(options.offered[i]))) break;
       continue;
     }
     if (c < 32) continue;
-    if (static_cast<int>(line.size()) >= room) {
-      t.io->Bell();  // the answer is as long as it can be
-      continue;
-    }
-    line.push_back(static_cast<char>(c));
-    g.WriteChar(c);
+    type(c);
   }
   g.ShowCursor(false);
   return line;
@@ -166,10 +194,10 @@ void Redo(Terminal& t, PromptPlace place) {
 
 }  // namespace
 
-std::string AskItem(Terminal& t, std::string_view prompt, PromptPlace place) {
+std::string AskItem(Terminal& t, std::string_view prompt, PromptPlace place, const LineOptions& options) {
   for (;;) {
     Print(t, QuestionText(prompt));
-    const std::string line = InputLine(t);
+    const std::string line = InputLine(t, options);
     if (auto item = ParseItem(line)) {
       if (place == PromptPlace::FullScreen) t.io->Screen().NewLine();
       return *item;

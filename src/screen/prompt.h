@@ -16,9 +16,19 @@ struct Terminal;
 
 inline constexpr int kMaxLineLength = 255;
 
+// What a line may do beyond the plain editing.
+struct LineOptions {
+  // Tab completes the answer to this text when the answer so far is its
+  // beginning (an empty answer takes it whole). Empty: Tab does nothing.
+  std::string_view offered;
+  // The answer may grow to this many characters though its cells hold
+  // fewer: the cells then show its end. 0: it ends where its cells do.
+  int longest = 0;
+};
+
 // Read one line at the cursor with echo and backspace editing; Enter ends
 // it. Keystrokes only: function-key presses stay queued for later.
-std::string InputLine(Terminal& t);
+std::string InputLine(Terminal& t, const LineOptions& options = {});
 // Wait for one keystroke (not echoed); returns its character, 0 for an
 // extended key.
 int WaitKey(Terminal& t);
@@ -38,7 +48,8 @@ enum class PromptPlace { StatusRow, FullScreen };
 // Ask and read a whole line (call sign, stored message).
 std::string AskLine(Terminal& t, std::string_view prompt);
 // Ask for one item; repeats on a malformed answer.
-std::string AskItem(Terminal& t, std::string_view prompt, PromptPlace place = PromptPlace::StatusRow);
+std::string AskItem(Terminal& t, std::string_view prompt, PromptPlace place = PromptPlace::StatusRow,
+                    const LineOptions& options = {});
 // Ask for a whole number; repeats until the answer is a number.
 int AskInteger(Terminal& t, std::string_view prompt, PromptPlace place = PromptPlace::StatusRow);
 

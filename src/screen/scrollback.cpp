@@ -1,6 +1,7 @@
 #include "screen/scrollback.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/terminal.h"
 #include "line/character_codes.h"
@@ -9,15 +10,16 @@ namespace rtty {
 
 namespace {
 
-constexpr std::uint8_t kPageUp = 73, kPageDown = 81;
-constexpr int kMarkerColumn = 25;  // between the date and the elapsed time
-constexpr const char* kMarker = " BACK";
-constexpr const char* kNoMarker = "     ";
+constexpr std::uint8_t kHome = 71, kPageUp = 73, kEnd = 79, kPageDown = 81;
+// The status-row field: where the date stands and the blanks after it, up
+// to the elapsed time. The date is the one field an operator looking back
+// can spare; the clock and the time since the last identification stay.
+constexpr int kFieldColumn = 15, kFieldCells = 15;
+constexpr int kMostCounted = 9999;
 
 int WindowRows(const Terminal& t) { return t.layout.receiveBottom - t.layout.receiveTop + 1; }
 
-Scrollback::Line ReadRow(Terminal& t, int row) {
-  const platform::CellGrid& g = t.io->Screen();
+Scrollback::Line ReadRow(const platform::CellGrid& g, const Terminal& t, int row) {
   Scrollback::Line line;
   for (int col = 1; col <= t.layout.width; ++col) line.push_back(g.At(row, col));
   return line;
@@ -29,13 +31,55 @@ void WriteRow(Terminal& t, int row, const Scrollback::Line& line) {
     g.SetCell(row, col, line[static_cast<size_t>(col - 1)]);
 }
 
-// The status-row marker, drawn without moving the drawing cursor.
-void Marker(Terminal& t, bool on) {
+// Draw text in the status field, blanks after it, without moving the
+// drawing cursor. Not while the status row is a prompt.
+void DrawField(Terminal& t, const std::string& text) {
+  if (t.screen.statusPromptOpen) return;
   platform::CellGrid& g = t.io->Screen();
-  const std::uint8_t attr = AttributeOf(on ? t.layout.status.text : t.layout.status.reverse);
-  const char* text = on ? kMarker : kNoMarker;
-  for (int i = 0; text[i]; ++i)
-    g.SetCell(t.layout.statusRow, kMarkerColumn + i, {static_cast<std::uint8_t>(text[i]), attr});
+  const std::uint8_t textAttr = AttributeOf(t.layout.status.text);
+  const std::uint8_t blankAttr = AttributeOf(t.layout.status.reverse);
+  for (int i = 0; i < kFieldCells; ++i) {
+    const bool inText = i < static_cast<int>(text.size());
+    g.SetCell(t.layout.statusRow, kFieldColumn + i,
+              {static_cast<std::uint8_t>(inText ? text[static_cast<size_t>(i)] : ' '), inText ? textAttr : blankAttr});
+  }
+}
+
+void DrawMarker(Terminal& t) {
+  const int n = t.scrollback.newLines;
+  if (n == 0) return DrawField(t, "BACK");
+  DrawField(t, "BACK " + (n > kMostCounted ? std::to_string(kMostCounted) + "+" : std::to_string(n)) + " NEW");
+}
+
+// The window as the look back drew it: nothing else has drawn over it.
+bool Untouched(Terminal& t) {
+  const Scrollback& s = t.scrollback;
+  if (static_cast<int>(s.shown.size()) != WindowRows(t)) return false;
+  const platform::CellGrid& g = t.io->Screen();
+  for (int i = 0; i < WindowRows(t); ++i)
+    for (int col = 1; col <= t.layout.width; ++col)
+      if (!(g.At(t.layout.receiveTop + i, col) == s.shown[static_cast<size_t>(i)][static_cast<size_t>(col - 1)]))
+        return false;
+  return true;
+}
+
+// Ends the look back; the live rows are drawn when `draw` is set.
+void EndLookBack(Terminal& t, bool draw) {
+  Scrollback& s = t.scrollback;
+  if (draw)
+    for (int i = 0; i < WindowRows(t); ++i)
+      WriteRow(t, t.layout.receiveTop + i, ReadRow(s.live, t, t.layout.receiveTop + i));
+  s.back = 0;
+  s.live = platform::CellGrid{};
+  s.shown.clear();
+  s.newLines = 0;
+  s.rowCounted = false;
+  DrawField(t, t.screen.DateShown);
+}
+
+// A look back that something else drew over is over.
+void CheckLookBack(Terminal& t) {
+  if (t.scrollback.back > 0 && !Untouched(t)) EndLookBack(t, false);
 }
 
 // Draw the window `back` lines up from the live view.
@@ -47,70 +91,99 @@ void Show(Terminal& t) {
   for (int i = 0; i < rows; ++i) {
     // Line i of the window in the kept lines followed by the live rows.
     const int n = kept - s.back + i;
-    const Scrollback::Line& line =
-        n < kept ? s.lines[static_cast<size_t>(n)] : s.live[static_cast<size_t>(n - kept)];
-    WriteRow(t, t.layout.receiveTop + i, line);
-    s.shown.push_back(ReadRow(t, t.layout.receiveTop + i));
+    WriteRow(t, t.layout.receiveTop + i,
+             n < kept ? s.lines[static_cast<size_t>(n)] : ReadRow(s.live, t, t.layout.receiveTop + n - kept));
+    s.shown.push_back(ReadRow(t.io->Screen(), t, t.layout.receiveTop + i));
   }
 }
 
-void Page(Terminal& t, int direction) {
+// To `back` lines above the live view (bounded by what is kept).
+void MoveTo(Terminal& t, int back) {
   Scrollback& s = t.scrollback;
-  const int rows = WindowRows(t);
-  const int page = std::max(1, rows - 1);  // one line stays in sight
-  const int back = std::clamp(s.back + direction * page, 0, static_cast<int>(s.lines.size()));
+  back = std::clamp(back, 0, static_cast<int>(s.lines.size()));
   if (back == s.back) return;
-  if (back == 0) {
-    ScrollbackLive(t);
-    return;
-  }
+  if (back == 0) return ScrollbackLive(t);
   if (s.back == 0) {
-    s.live.clear();
-    for (int i = 0; i < rows; ++i) s.live.push_back(ReadRow(t, t.layout.receiveTop + i));
+    s.live = t.io->Screen();
+    s.live.ClearScrollLog();
+    s.newLines = 0;
+    s.rowCounted = false;
   }
   s.back = back;
   Show(t);
-  Marker(t, true);
+  DrawMarker(t);
 }
 
 }  // namespace
 
+platform::CellGrid& ReceiveWindowGrid(Terminal& t) {
+  return t.scrollback.back > 0 ? t.scrollback.live : t.io->Screen();
+}
+
 void ScrollbackLive(Terminal& t) {
-  Scrollback& s = t.scrollback;
-  if (s.back == 0) return;
-  s.back = 0;
-  bool untouched = static_cast<int>(s.shown.size()) == WindowRows(t);
-  for (int i = 0; untouched && i < WindowRows(t); ++i)
-    untouched = ReadRow(t, t.layout.receiveTop + i) == s.shown[static_cast<size_t>(i)];
-  if (untouched) {
-    for (size_t i = 0; i < s.live.size(); ++i) WriteRow(t, t.layout.receiveTop + static_cast<int>(i), s.live[i]);
-    Marker(t, false);
-  }
-  s.live.clear();
-  s.shown.clear();
+  if (t.scrollback.back == 0) return;
+  EndLookBack(t, Untouched(t));
+}
+
+void ScrollbackRedrawStatus(Terminal& t) {
+  CheckLookBack(t);
+  if (t.scrollback.back > 0) DrawMarker(t);
 }
 
 void ScrollbackBeforePut(Terminal& t, int ch) {
-  ScrollbackLive(t);
+  CheckLookBack(t);
   // The same moves as the put itself: a LF, or a character at the last
   // column, takes the cursor down; below the window's bottom it scrolls.
   const ReceiveState& r = t.receive;
   const Settings& st = t.settings;
   const int c = ch & 0xFF;
   if (c == kCr || (c == kBell && st.noBell && st.literalCrLf) || (c == kBackspace && st.packetMode)) return;
-  const bool down = c == kLf || r.cursorColumn >= t.layout.width - 1;
-  if (!down || r.cursorRow < t.layout.receiveBottom) return;
   Scrollback& s = t.scrollback;
-  s.lines.push_back(ReadRow(t, t.layout.receiveTop));
-  if (s.lines.size() > kScrollbackLines) s.lines.pop_front();
+  if (s.back > 0 && c != kLf && c != kBell && !s.rowCounted) {
+    s.rowCounted = true;
+    ++s.newLines;
+    DrawMarker(t);
+  }
+  const bool down = c == kLf || r.cursorColumn >= t.layout.width - 1;
+  if (!down) return;
+  s.rowCounted = false;
+  if (r.cursorRow < t.layout.receiveBottom) return;
+  s.lines.push_back(ReadRow(ReceiveWindowGrid(t), t, t.layout.receiveTop));
+  const bool dropped = s.lines.size() > kScrollbackLines;
+  if (dropped) s.lines.pop_front();
+  if (s.back == 0) return;
+  // The view keeps its lines: one more now stands between it and the live
+  // view. Only when its oldest line was dropped does it move.
+  if (++s.back > static_cast<int>(s.lines.size())) {
+    s.back = static_cast<int>(s.lines.size());
+    Show(t);
+  }
 }
 
 platform::Key ScrollbackKey(Terminal& t, platform::Key key) {
-  if (key.kind == platform::Key::Kind::Extended && (key.code == kPageUp || key.code == kPageDown)) {
-    Page(t, key.code == kPageUp ? 1 : -1);
-    return {};
+  if (key.none()) return key;
+  CheckLookBack(t);
+  Scrollback& s = t.scrollback;
+  if (key.kind == platform::Key::Kind::Extended) {
+    const int page = std::max(1, WindowRows(t) - 1);  // one line stays in sight
+    switch (key.code) {
+      case kPageUp:
+        MoveTo(t, s.back + page);
+        return {};
+      case kPageDown:
+        MoveTo(t, s.back - page);
+        return {};
+      case kHome:
+        MoveTo(t, static_cast<int>(s.lines.size()));
+        return {};
+      case kEnd:
+        ScrollbackLive(t);
+        return {};
+      default:
+        break;
+    }
   }
-  if (!key.none()) ScrollbackLive(t);
+  ScrollbackLive(t);
   return key;
 }
 

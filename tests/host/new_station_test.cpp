@@ -11,6 +11,10 @@
 #include <string>
 
 #include "commands/log_adif.h"
+#include "config/item_reader.h"
+#include "core/keyword_table.h"
+#include "config/settings.h"
+#include "line/code_tables.h"
 
 namespace platform::host {
 namespace {
@@ -71,8 +75,34 @@ TEST_F(NewStationTest, MakesEveryFileForTheCallSign) {
   EXPECT_NE(Slurp(dir / "AWAY.MSG").find("THIS IS DL1ABC."), std::string::npos);
   // The settings come before the byte 26; the notes after it are never read.
   const std::string parms = Slurp(dir / "PARMS.RTY");
-  EXPECT_EQ(parms.substr(0, parms.find('\x1a')), "TIME=UTC\r\nCOLO\r\nRXLN=11\r\nWARN=56\r\n");
-  EXPECT_NE(parms.find("RXLN=n"), std::string::npos);
+  EXPECT_EQ(parms.substr(0, parms.find('\x1a')), "TIME=UTC\r\nUOS\r\nCOLO\r\nRXLN=11\r\nWARN=56\r\nADIF=LOG.ADI\r\n");
+  EXPECT_NE(parms.find("MODE=A"), std::string::npos);
+}
+
+// The terminal's own reader takes every setting of the new PARMS.RTY as
+// valid and ends up where the notes say; each setting has its note.
+TEST(NewStationParameters, TheTerminalTakesEverySettingAndEachIsExplained) {
+  const std::string parms = StationFiles("DL1ABC")[0].contents;
+  const size_t end = parms.find('\x1a');
+  ASSERT_NE(end, std::string::npos);
+  const std::string notes = parms.substr(end + 1);
+  rtty::Settings s;
+  rtty::SetDefaults(s, 1.8432f, 0x3F8);
+  ASSERT_FALSE(s.unshiftOnSpace);  // the built-in default stays off
+  rtty::CodeTables tables;
+  rtty::ItemReader reader(std::string_view(parms).substr(0, end));
+  int items = 0;
+  for (std::string item; reader.Next(item); ++items) {
+    EXPECT_TRUE(rtty::ApplyItem(item, s, tables, 80, 0x2F8)) << item;
+    EXPECT_NE(notes.find("\r\n" + item + " "), std::string::npos) << item << " has no note";
+  }
+  EXPECT_EQ(items, 6);
+  EXPECT_TRUE(s.unshiftOnSpace);
+  EXPECT_EQ(s.timeType, "UTC");
+  EXPECT_FALSE(s.askClock);
+  EXPECT_EQ(s.rxForeground, 14);  // the colour preset
+  EXPECT_EQ(s.rxLines, 11);
+  EXPECT_EQ(s.warnColumn, 57);
 }
 
 TEST_F(NewStationTest, NeverOverwritesAFile) {

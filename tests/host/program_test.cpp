@@ -155,6 +155,13 @@ TEST(Program, AWindowMadeTooSmallShowsAMessageUntilItIsBigEnough) {
   size_t mark = p.output().size();
   resize(20, 70);
   EXPECT_TRUE(p.WaitFor([&](const std::string& out) { return out.find("too small", mark) != std::string::npos; }));
+  // Narrow windows are told the size needed too, first.
+  for (int cols : {30, 8}) {
+    mark = p.output().size();
+    resize(20, cols);
+    EXPECT_TRUE(p.WaitFor([&](const std::string& out) { return out.find("80x25", mark) != std::string::npos; }))
+        << cols << " columns: " << p.output().substr(mark);
+  }
   mark = p.output().size();
   resize(25, 80);
   EXPECT_TRUE(p.WaitFor([&](const std::string& out) {

@@ -339,9 +339,10 @@ TEST_F(TerminalSinkTest, TakesTheScreenAndGivesItBackWithTheCursorShown) {
   EXPECT_EQ(Writes(), std::vector<std::string>{"\033[?1049h\033[22;0;0t\033[1;30r" + plain + plain + "\033[H\033[2J"});
   // A message on a cleared screen, cut to the window.
   sink.SetSize(20, 10);
-  sink.Text("Window too small");
+  sink.Text(1, "Window too small");
+  sink.Text(2, "!");
   sink.Flush();
-  EXPECT_EQ(Writes(), std::vector<std::string>{"\033[1;1HWindow too"});
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\033[1;1HWindow too\033[2;1H!"});
   sink.Bell();
   EXPECT_EQ(Writes(), std::vector<std::string>{"\a"});
   // A hidden cursor comes back, on the last row, with the terminal's own

@@ -233,8 +233,18 @@ void HostPlatform::Resize() {
   sink_->Clear();
   renderer_.Invalidate();
   if (tooSmall_) {
-    sink_->Text("Window too small: the terminal needs " + std::to_string(grid_.width()) + "x" +
-                std::to_string(kScreenRows) + ".");
+    // The size needed comes first where the sentence does not fit, and the
+    // text runs on over the rows, so that a window of any width says it.
+    const std::string size = std::to_string(grid_.width()) + "x" + std::to_string(kScreenRows);
+    std::string text = "Window too small: the terminal needs " + size + ".";
+    if (static_cast<int>(text.size()) > cols) text = "Needs " + size + ": window too small.";
+    for (int row = 1; row <= rows && !text.empty() && cols > 0; ++row) {
+      std::size_t n = std::min(text.size(), static_cast<std::size_t>(cols));
+      if (const std::size_t blank = text.rfind(' ', n); n < text.size() && blank != std::string::npos && blank > 0)
+        n = blank + 1;
+      sink_->Text(row, text.substr(0, n));
+      text.erase(0, n);
+    }
     sink_->Flush();
     return;
   }

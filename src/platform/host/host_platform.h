@@ -107,6 +107,7 @@ class HostPlatform : public Platform {
   int FileOpen(std::string_view name, FileMode mode, int& handle) override { return files_.Open(name, mode, handle); }
   int FileRead(int handle, std::uint8_t& byte) override { return files_.Read(handle, byte); }
   int FileWrite(int handle, std::string_view bytes) override { return files_.Write(handle, bytes); }
+  int FileAppendRecord(int handle, std::string_view record) override { return files_.AppendRecord(handle, record); }
   int FileClose(int handle) override { return files_.Close(handle); }
   void CloseAllFiles() override { files_.CloseAll(); }
   ClockReading Now() override;

@@ -220,6 +220,17 @@ int VirtualPlatform::FileWrite(int handle, std::string_view bytes) {
   return files_->Write(handle, bytes);
 }
 
+int VirtualPlatform::FileAppendRecord(int handle, std::string_view record) {
+  if (diskBytesLeft_ >= 0) {
+    if (static_cast<long>(record.size()) > diskBytesLeft_) {
+      diskBytesLeft_ = 0;
+      return kErrDiskFull;
+    }
+    diskBytesLeft_ -= static_cast<long>(record.size());
+  }
+  return files_->AppendRecord(handle, record);
+}
+
 bool VirtualPlatform::CommLineDropped() {
   const bool d = lineDropped_;
   lineDropped_ = false;

@@ -126,6 +126,8 @@ class VirtualPlatform : public Platform {
     return files_->Read(handle, byte);
   }
   int FileWrite(int handle, std::string_view bytes) override;
+  // A record the disk has no room for left whole is refused whole.
+  int FileAppendRecord(int handle, std::string_view record) override;
   int FileClose(int handle) override { return files_->Close(handle); }
   void CloseAllFiles() override { files_->CloseAll(); }
   ClockReading Now() override;

@@ -292,8 +292,8 @@ void TerminalSink::Clear() {
   row_ = col_ = 0;
 }
 
-void TerminalSink::Text(const std::string& text) {
-  MoveTo(1, 1);
+void TerminalSink::Text(int row, const std::string& text) {
+  MoveTo(row, 1);
   out_ += text.substr(0, static_cast<std::size_t>(std::max(cols_, 0)));
   row_ = col_ = 0;
 }

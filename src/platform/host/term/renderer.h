@@ -86,8 +86,8 @@ class TerminalSink : public CellSink {
   void Enter();
   // The screen cleared to white on black.
   void Clear();
-  // text at the top left (after Clear), cut to the window's width.
-  void Text(const std::string& text);
+  // text at the start of a row (after Clear), cut to the window's width.
+  void Text(int row, const std::string& text);
   // The bell, at once.
   void Bell();
   // The terminal's own colours, the cursor shown on the last row, the
