@@ -131,7 +131,7 @@ std::uint8_t VirtualPlatform::PortIn(std::uint16_t port) {
 void VirtualPlatform::PortOut(std::uint16_t port, std::uint8_t value) {
   Uart8250* u = UartFor(port);
   if (!u) return;
-  if (port == u->base() + kRegData && !(u->lcr & 0x80)) {
+  if (port == u->base() + kRegData && !u->DivisorLatchOpen()) {
     CommWrite(value);
     return;
   }

@@ -28,7 +28,9 @@ SimPort::SimPort(std::uint16_t base, std::vector<std::uint8_t> play) : UartPort(
   uart_.lineChanged = uart_.modemChanged = false;
 }
 
-std::uint8_t SimPort::WordMask() const { return static_cast<std::uint8_t>((1u << FramingOf(uart_.lcr).dataBits) - 1); }
+std::uint8_t SimPort::WordMask() const {
+  return static_cast<std::uint8_t>((1u << uart_.Frame().framing.dataBits) - 1);
+}
 
 void SimPort::Opened() {
   // The far station started sending when we first listened; after a
