@@ -18,6 +18,12 @@
 
 namespace platform {
 
+// The UART's clock as the divisor divides it: the PC's 1.8432 MHz crystal
+// over 16. The one home of this number: the speed every line runs at, and
+// the terminal's own idea of its clock unless the parameter file says
+// otherwise.
+inline constexpr double kHardwareUartClock = 115200.0;
+
 // Mark parity is a parity bit always 1, space parity one always 0.
 enum class Parity : std::uint8_t { None, Odd, Even, Mark, Space };
 

@@ -14,11 +14,6 @@
 
 namespace platform {
 
-// The UART's clock as the divisor divides it: the PC's 1.8432 MHz crystal
-// over 16. The one home of this number: the terminal's default for the
-// parameter file's clock, and the speed every line runs at.
-inline constexpr double kHardwareUartClock = 115200.0;
-
 // The line a line control value and a divisor select at a clock: word
 // length from bits 0-1; bit 2 one stop bit, else 1.5 for 5-bit words and 2
 // for longer ones; parity from bits 3-5 (stick parity with even select is

@@ -5,8 +5,9 @@
 // device makes 1.5 of it for 5-bit words), parity (PARENB, PARODD, and
 // CMSPAR for mark and space parity: mark is CMSPAR with PARODD) and an
 // exact speed of clock / divisor through BOTHER, so 46 baud is
-// 115200 / 2504 and not a standard rate rounded. The kernel's termios2 lives only in termios_map.cpp: its struct
-// clashes with the C library's termios, so nothing else may see it.
+// 115200 / 2504 and not a standard rate rounded. The kernel's termios2
+// lives only in termios_map.cpp: its struct clashes with the C library's
+// termios, so nothing else may see it.
 #pragma once
 
 #include <cstdint>
