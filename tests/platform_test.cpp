@@ -244,6 +244,23 @@ TEST(VirtualPlatform, WritesArePacedByTheUart) {
   EXPECT_LT(static_cast<double>(io.NowUs()), 2 * frame + 2);
 }
 
+TEST(VirtualPlatform, InputQueueOverflowsAsTheHostsDoes) {
+  VirtualPlatform io;
+  ASSERT_EQ(io.OpenComm(1, ":110,N,7,2"), kOk);
+  io.SetInputQueueLimit(2);
+  io.FeedLineError();
+  io.FeedLine("XYZ");
+  // Two entries and the overflow waiting; the overflow is said first, once.
+  EXPECT_EQ(io.CommWaiting(), 3);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(io.CommRead(byte), kErrCommOverflow);
+  EXPECT_EQ(io.CommRead(byte), kErrDeviceIo);  // X came with a line error
+  EXPECT_EQ(io.CommRead(byte), kOk);
+  EXPECT_EQ(byte, 'Y');
+  EXPECT_EQ(io.CommRead(byte), kErrInputPastEnd);
+  EXPECT_EQ(io.CommWaiting(), 0);
+}
+
 TEST(VirtualPlatform, HandshakeTimeOut) {
   VirtualPlatform io;
   ASSERT_EQ(io.OpenComm(1, ":110,N,7,2"), kOk);
