@@ -23,6 +23,7 @@
 #include "core/terminal.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/lines/line_names.h"
 #include "platform/rounding.h"
 #include "program/command_line.h"
 #include "program/new_station.h"
@@ -42,7 +43,7 @@ bool OpenChannel(const std::string& device, std::uint16_t base, const char* name
   std::string error;
   port = platform::host::OpenSerialPort(device, base, options, error);
   if (port) return true;
-  if (device == "sim") {
+  if (platform::host::KindOfLine(device) == platform::host::LineKind::kSim) {
     std::fprintf(stderr, "veltanorisk: cannot start the simulated line of %s: %s\n", name, error.c_str());
     return false;
   }

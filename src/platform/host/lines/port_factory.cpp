@@ -1,4 +1,5 @@
 // Which kind of line a channel's name on the command line stands for.
+#include "platform/host/lines/line_names.h"
 #include "platform/host/lines/ptt/ptt_factory.h"
 #include "platform/host/lines/remote/remote_port.h"
 #include "platform/host/lines/serial_port.h"
@@ -33,10 +34,17 @@ std::unique_ptr<SerialPort> OpenSoundPort(const std::string& device, std::uint16
 
 std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint16_t base, const PortOptions& options,
                                            std::string& error) {
-  if (device == "sim") return OpenSimPort(base, options.playFile, error);
-  if (device.rfind("rfc2217://", 0) == 0 || device.rfind("tcp:", 0) == 0) return RemotePort::Connect(device, base, error);
-  if (device == "audio" || device.rfind("audio:", 0) == 0 || device.rfind("wav:", 0) == 0)
-    return OpenSoundPort(device, base, options, error);
+  switch (KindOfLine(device)) {
+    case LineKind::kSim:
+      return OpenSimPort(base, options.playFile, error);
+    case LineKind::kRemote:
+      return RemotePort::Connect(device, base, error);
+    case LineKind::kCard:
+    case LineKind::kRecording:
+      return OpenSoundPort(device, base, options, error);
+    case LineKind::kDevice:
+      break;
+  }
   return OpenDevicePort(device, base, error);
 }
 

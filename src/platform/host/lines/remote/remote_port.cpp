@@ -14,13 +14,12 @@
 
 #include "platform/host/host_io.h"
 #include "platform/host/lines/device/termios_map.h"
+#include "platform/host/lines/line_names.h"
 
 namespace platform::host {
 
 namespace {
 
-constexpr const char* kTelnetPrefix = "rfc2217://";
-constexpr const char* kTcpPrefix = "tcp:";
 // More than this waiting for the socket means the server takes nothing.
 constexpr std::size_t kOutLimit = 16384;
 
@@ -31,12 +30,12 @@ void SetInt(int fd, int level, int name, int value) { setsockopt(fd, level, name
 bool ParseRemoteAddress(const std::string& text, RemoteAddress& out, std::string& error) {
   error.clear();
   std::string rest;
-  if (text.rfind(kTelnetPrefix, 0) == 0) {
+  if (text.starts_with(kTelnetPrefix)) {
     out.telnet = true;
-    rest = text.substr(std::strlen(kTelnetPrefix));
-  } else if (text.rfind(kTcpPrefix, 0) == 0) {
+    rest = text.substr(kTelnetPrefix.size());
+  } else if (text.starts_with(kTcpPrefix)) {
     out.telnet = false;
-    rest = text.substr(std::strlen(kTcpPrefix));
+    rest = text.substr(kTcpPrefix.size());
   } else {
     return false;
   }

@@ -1,5 +1,6 @@
 #include "platform/host/lines/sound/sound_module.h"
 
+#include "platform/host/lines/line_names.h"
 #include "platform/host/lines/sound/audio_port.h"
 #include "platform/host/module_loader.h"
 
@@ -13,10 +14,9 @@ std::unique_ptr<SerialPort> OpenSoundLine(const std::string& device, std::uint16
   audio.txAudio = options.txAudio;
   audio.tones = {options.markHz, options.shiftHz, options.reversed};
   audio.ptt = std::move(ptt);
-  if (device.rfind("wav:", 0) == 0) return AudioPort::OpenRecording(device.substr(4), base, audio, error);
-  // "audio" alone, or with nothing after the colon, is ALSA's default PCM.
-  const std::string pcm = device.size() > 6 ? device.substr(6) : "default";
-  return AudioPort::OpenCard(pcm, base, audio, error);
+  if (KindOfLine(device) == LineKind::kRecording)
+    return AudioPort::OpenRecording(std::string(RecordingFile(device)), base, audio, error);
+  return AudioPort::OpenCard(std::string(CardDevice(device)), base, audio, error);
 }
 
 }  // namespace
