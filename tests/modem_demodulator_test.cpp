@@ -177,12 +177,14 @@ TEST(ModemDemodulator, SenderTwoPercentOffSpeed) {
 TEST(ModemDemodulator, AsciiAt110BaudWithParity) {
   const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 ?!\r\n";
   std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  for (std::uint8_t lcr : {std::uint8_t{0x3E}, std::uint8_t{0x1A}, std::uint8_t{0x0B}}) {
-    Line line = Matched(48000, 110, {2125, 2295, false}, FramingFromLineControl(lcr));
+  // Space parity and two stops (the terminal's ASCII), even, and 8 bits odd.
+  for (const Framing framing : {Framing{7, Parity::Space, 4}, Framing{7, Parity::Even, 2}, Framing{8, Parity::Odd, 2}}) {
+    Line line = Matched(48000, 110, {2125, 2295, false}, framing);
     line.snrDb = 10;
     std::vector<ReceivedByte> got = line.Run(bytes);
-    EXPECT_EQ(Bytes(got, false), bytes) << int(lcr);
-    for (const ReceivedByte& r : got) EXPECT_FALSE(r.parityError || r.framingError) << int(lcr);
+    EXPECT_EQ(Bytes(got, false), bytes) << framing.dataBits << " bits, parity " << int(framing.parity);
+    for (const ReceivedByte& r : got)
+      EXPECT_FALSE(r.parityError || r.framingError) << framing.dataBits << " bits, parity " << int(framing.parity);
   }
   // Odd parity received as even: every byte flagged, the text still there.
   Line line = Matched(48000, 110, {}, Framing{7, Parity::Even, 4});

@@ -17,34 +17,6 @@ std::vector<float> Cells(std::uint8_t byte, const Framing& framing) {
   return cells;
 }
 
-TEST(ModemFraming, LineControlValues) {
-  struct Row {
-    std::uint8_t lcr;
-    int dataBits;
-    Parity parity;
-    int stopHalfBits;
-  };
-  const Row rows[] = {
-      // lcr   bits  parity          stop (half bits)
-      {0x04,   5,    Parity::None,   3},  // Baudot: 1.5 stops
-      {0x00,   5,    Parity::None,   2},
-      {0x44,   5,    Parity::None,   3},  // break does not change the framing
-      {0x3E,   7,    Parity::Space,  4},  // the ASCII default: parity bit always 0
-      {0x03,   8,    Parity::None,   2},  // packet
-      {0x1A,   7,    Parity::Even,   2},
-      {0x0B,   8,    Parity::Odd,    2},
-      {0x2B,   8,    Parity::Mark,   2},
-      {0x07,   8,    Parity::None,   4},
-      {0x85,   6,    Parity::None,   4},  // DLAB ignored
-  };
-  for (const Row& row : rows) {
-    Framing f = FramingFromLineControl(row.lcr);
-    EXPECT_EQ(f.dataBits, row.dataBits) << int(row.lcr);
-    EXPECT_EQ(f.parity, row.parity) << int(row.lcr);
-    EXPECT_EQ(f.stopHalfBits, row.stopHalfBits) << int(row.lcr);
-  }
-}
-
 TEST(ModemFraming, FramesLeastSignificantBitFirst) {
   // Baudot E (code 1): start, 1 0 0 0 0, one and a half stops: 7.5 bits.
   Framing baudot;
@@ -55,8 +27,9 @@ TEST(ModemFraming, FramesLeastSignificantBitFirst) {
   EXPECT_EQ(e.levels[6].halfBits, 3);
   EXPECT_EQ(baudot.HalfBits(), 15);
 
-  // ASCII "A" at 0x3E: 7 data bits, parity always 0, two stops: 11 bits.
-  Framing ascii = FramingFromLineControl(0x3E);
+  // ASCII "A" as the terminal runs it: 7 data bits, parity always 0, two
+  // stops: 11 bits.
+  Framing ascii{7, Parity::Space, 4};
   Frame a = FrameByte('A', ascii);
   ASSERT_EQ(a.count, 10);
   const bool asciiMarks[] = {false, true, false, false, false, false, false, true, false, true};
@@ -145,7 +118,7 @@ TEST(ModemSpeed, DivisorsToModemSpeeds) {
       {0, 115200, 0},
   };
   for (const Row& row : rows) {
-    EXPECT_DOUBLE_EQ(ModemBaud(row.divisor, row.clock), row.baud)
+    EXPECT_DOUBLE_EQ(ModemBaud(row.divisor != 0 ? row.clock / row.divisor : 0), row.baud)
         << row.divisor << " at " << row.clock;
   }
 }

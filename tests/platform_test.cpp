@@ -68,6 +68,55 @@ TEST(Uart8250, LineStatusFollowsTheFrameTimes) {
   EXPECT_EQ(u.In(0x3F9, 0), 9);
 }
 
+TEST(Uart8250, TheProgrammedLineDecodedOnce) {
+  struct Row {
+    std::uint8_t lcr;
+    int dataBits;
+    Parity parity;
+    int stopHalfBits;
+    bool breakOn;
+  };
+  const Row rows[] = {
+      // lcr   bits  parity          stop (half bits) break
+      {0x04,   5,    Parity::None,   3, false},  // Baudot: 1.5 stops
+      {0x00,   5,    Parity::None,   2, false},
+      {0x44,   5,    Parity::None,   3, true},   // break does not change the framing
+      {0x3E,   7,    Parity::Space,  4, false},  // the ASCII default: parity bit always 0
+      {0x03,   8,    Parity::None,   2, false},  // packet
+      {0x1A,   7,    Parity::Even,   2, false},
+      {0x0B,   8,    Parity::Odd,    2, false},
+      {0x2B,   8,    Parity::Mark,   2, false},
+      {0x07,   8,    Parity::None,   4, false},
+      {0x85,   6,    Parity::None,   4, false},  // DLAB ignored
+  };
+  for (const Row& row : rows) {
+    const LineFrame f = FrameOf(row.lcr, 2504);
+    EXPECT_EQ(f.framing.dataBits, row.dataBits) << int(row.lcr);
+    EXPECT_EQ(f.framing.parity, row.parity) << int(row.lcr);
+    EXPECT_EQ(f.framing.stopHalfBits, row.stopHalfBits) << int(row.lcr);
+    EXPECT_EQ(f.breakOn, row.breakOn) << int(row.lcr);
+  }
+  // The speed is the clock over the divisor; no divisor, no speed.
+  EXPECT_DOUBLE_EQ(FrameOf(0x04, 2504).baud, 115200.0 / 2504);
+  EXPECT_EQ(FrameOf(0x04, 2504).WholeBaud(), 46u);
+  EXPECT_DOUBLE_EQ(FrameOf(0x04, 2432, 111860.625).baud, 111860.625 / 2432);
+  EXPECT_EQ(FrameOf(0x03, 0).baud, 0);
+  EXPECT_EQ(FrameOf(0x03, 0).WholeBaud(), 0u);
+  // The UART offers what it was programmed to.
+  Uart8250 u(0x3F8);
+  u.Out(0x3FB, 0x80, 0);
+  u.Out(0x3F8, 0x17, 0);
+  u.Out(0x3F9, 0x04, 0);
+  EXPECT_TRUE(u.DivisorLatchOpen());
+  u.Out(0x3FB, 0x3E, 0);
+  EXPECT_FALSE(u.DivisorLatchOpen());
+  EXPECT_EQ(u.Frame(), FrameOf(0x3E, 1047));
+  EXPECT_EQ(u.Frame().WholeBaud(), 110u);
+  u.Out(0x3FC, 0x02, 0);
+  EXPECT_FALSE(u.Dtr());
+  EXPECT_TRUE(u.Rts());
+}
+
 TEST(Uart8250, ChannelOpenOptions) {
   Uart8250 u(0x2F8);
   ApplyOpen(u, ParseCommOptions(":110,N,7,2,RS,CS0,DS0"), 0);
@@ -193,6 +242,23 @@ TEST(VirtualPlatform, WritesArePacedByTheUart) {
   EXPECT_NEAR(static_cast<double>(io.writes()[2].startUs - io.writes()[1].startUs), frame, 2);
   // The third byte waited only until the second left the holding register.
   EXPECT_LT(static_cast<double>(io.NowUs()), 2 * frame + 2);
+}
+
+TEST(VirtualPlatform, InputQueueOverflowsAsTheHostsDoes) {
+  VirtualPlatform io;
+  ASSERT_EQ(io.OpenComm(1, ":110,N,7,2"), kOk);
+  io.SetInputQueueLimit(2);
+  io.FeedLineError();
+  io.FeedLine("XYZ");
+  // Two entries and the overflow waiting; the overflow is said first, once.
+  EXPECT_EQ(io.CommWaiting(), 3);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(io.CommRead(byte), kErrCommOverflow);
+  EXPECT_EQ(io.CommRead(byte), kErrDeviceIo);  // X came with a line error
+  EXPECT_EQ(io.CommRead(byte), kOk);
+  EXPECT_EQ(byte, 'Y');
+  EXPECT_EQ(io.CommRead(byte), kErrInputPastEnd);
+  EXPECT_EQ(io.CommWaiting(), 0);
 }
 
 TEST(VirtualPlatform, HandshakeTimeOut) {

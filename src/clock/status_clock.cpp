@@ -27,10 +27,11 @@ void FileField(Terminal& t, int column80, int column40, const std::string& text)
 }  // namespace
 
 std::string ElapsedField(double seconds) {
-  // Read every second: plain arithmetic within a day, the library's only
-  // for what is out of the ordinary.
+  // Read every second: plain arithmetic, no maths library.
   double e = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
-  if (e >= 86400.0) e = std::fmod(e, 86400.0);
+  // Whole days off (an elapsed time beyond any clock's range shows 0).
+  if (e >= 86400.0) e = e < 1e15 ? e - 86400.0 * static_cast<double>(static_cast<std::int64_t>(e / 86400.0)) : 0.0;
+  if (e < 0) e = 0;  // a time a hair under a whole number of days
   const int h = static_cast<int>(e / 3600);
   const int m = static_cast<int>(e / 60) - 60 * h;
   const int s = static_cast<int>(e - 3600.0 * h - 60.0 * m + 0.5);  // rounded half away from zero, as lround

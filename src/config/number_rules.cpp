@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/rounding.h"
+
 namespace rtty {
 
 double ReadNumber(std::string_view text) {
@@ -55,8 +57,9 @@ double ReadNumber(std::string_view text) {
 
 bool ToInteger(double value, int& out) {
   if (!std::isfinite(value)) return false;
-  const double r = std::round(value);  // halves away from zero
-  if (r < -32768.0 || r > 32767.0) return false;
+  if (value < -32768.5 || value > 32767.5) return false;
+  const std::int64_t r = platform::RoundHalfAway(value);
+  if (r < -32768 || r > 32767) return false;
   out = static_cast<int>(r);
   return true;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_frame.h"
+
 namespace rtty {
 
 enum class LineMode { ASCII, BAUDOT };
@@ -26,7 +28,7 @@ inline constexpr int kMaxSpeeds = 10;
 
 struct Settings {
   std::string parameterFileName = "PARMS.RTY";
-  float uartClock = 115200.0f;  // XTAL
+  float uartClock = static_cast<float>(platform::kHardwareUartClock);  // XTAL
   int comChannel = 1;           // COM2
   int portBase = 0x3F8;         // COMM, COM2
   bool askClock = true;         // TIME

@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "line/code_tables.h"
 #include "line/serial_line.h"
+#include "platform/rounding.h"
 
 namespace rtty {
 
@@ -66,7 +67,8 @@ bool ModemLine(Entry& e) {
   const double number = ReadNumber(e.value);
   int n;
   if (ToInteger(number, n)) e.s.*Field = n;
-  const double r = std::isfinite(number) ? std::round(number) : 1e9;
+  const double r =
+      std::isfinite(number) && std::abs(number) < 1e9 ? static_cast<double>(platform::RoundHalfAway(number)) : 1e9;
   return !((r >= 2 && r <= 9) || r > 11);
 }
 

@@ -17,11 +17,15 @@
 #include "line/serial_line.h"
 #include "line/line_encoder.h"
 #include "line/tx_timeout.h"
+#include "platform/scan_codes.h"
 #include "screen/display.h"
 
 namespace rtty {
 
 namespace {
+
+using platform::scan::AltLetter;
+using platform::scan::kAltDigitFirst;
 
 // What an Alt key does.
 enum class AltAction { Insert, Write, ToggleNobp, ToggleArt, Selcal, Log, Swap, Clear, NotAtKeys, PacketDate };
@@ -34,27 +38,27 @@ struct AltKey {
 
 // The Alt-key table, in the order of the behaviour description.
 constexpr AltKey kAltKeys[] = {
-    {50, AltAction::Insert, 'X'},      // Alt+M
-    {23, AltAction::Insert, 'R'},      // Alt+I
-    {37, AltAction::Insert, 'N'},      // Alt+K
-    {36, AltAction::Insert, 'S'},      // Alt+J
-    {24, AltAction::Insert, 'T'},      // Alt+O
-    {19, AltAction::Write, 18},        // Alt+R
-    {45, AltAction::Write, 24},        // Alt+X
-    {48, AltAction::ToggleNobp, 0},    // Alt+B
-    {44, AltAction::Write, 3},         // Alt+Z
-    {18, AltAction::Write, 5},         // Alt+E
-    {35, AltAction::Write, 19},        // Alt+H
-    {34, AltAction::Write, 20},        // Alt+G
-    {17, AltAction::Write, 23},        // Alt+W
-    {21, AltAction::Write, 25},        // Alt+Y
-    {30, AltAction::ToggleArt, 0},     // Alt+A
-    {31, AltAction::Selcal, 0},        // Alt+S
-    {38, AltAction::Log, 0},           // Alt+L
-    {20, AltAction::Swap, 0},          // Alt+T
-    {46, AltAction::Clear, 0},         // Alt+C
-    {49, AltAction::NotAtKeys, 0},     // Alt+N
-    {32, AltAction::PacketDate, 0},    // Alt+D
+    {AltLetter('M'), AltAction::Insert, 'X'},
+    {AltLetter('I'), AltAction::Insert, 'R'},
+    {AltLetter('K'), AltAction::Insert, 'N'},
+    {AltLetter('J'), AltAction::Insert, 'S'},
+    {AltLetter('O'), AltAction::Insert, 'T'},
+    {AltLetter('R'), AltAction::Write, 18},
+    {AltLetter('X'), AltAction::Write, 24},
+    {AltLetter('B'), AltAction::ToggleNobp, 0},
+    {AltLetter('Z'), AltAction::Write, 3},
+    {AltLetter('E'), AltAction::Write, 5},
+    {AltLetter('H'), AltAction::Write, 19},
+    {AltLetter('G'), AltAction::Write, 20},
+    {AltLetter('W'), AltAction::Write, 23},
+    {AltLetter('Y'), AltAction::Write, 25},
+    {AltLetter('A'), AltAction::ToggleArt, 0},
+    {AltLetter('S'), AltAction::Selcal, 0},
+    {AltLetter('L'), AltAction::Log, 0},
+    {AltLetter('T'), AltAction::Swap, 0},
+    {AltLetter('C'), AltAction::Clear, 0},
+    {AltLetter('N'), AltAction::NotAtKeys, 0},
+    {AltLetter('D'), AltAction::PacketDate, 0},
 };
 
 bool SourceActive(const Terminal& t) {
@@ -110,8 +114,8 @@ bool TypedCharacter(Terminal& t, const platform::Key& key) {
 }  // namespace
 
 void ExtendedKey(Terminal& t, int scanCode) {
-  if (scanCode >= 120 && scanCode <= 129) {
-    const int n = scanCode - 119;
+  if (scanCode >= kAltDigitFirst && scanCode < kAltDigitFirst + 10) {
+    const int n = scanCode - kAltDigitFirst + 1;
     ShowMessage(t, "SEND FILE " + std::to_string(n));
     QueueStoredFile(t, n);
     return;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint8_t kModelPcJr = 0xFD;
 constexpr float kPcJrClock = 111860.625f;
-constexpr float kStandardClock = 115200.0f;
 
 constexpr std::uint8_t kLineControlBaudot = 0x04;  // 5 bits, 1.5 stops, no parity
 constexpr std::uint8_t kDlab = 0x80;
@@ -30,7 +29,7 @@ bool Transmitting(const Terminal& t) { return t.serial.direction == Direction::T
 void DiscoverPorts(Terminal& t) {
   t.serial.com1Base = t.io->PeekWord(0x40, 0);
   t.serial.com2Base = t.io->PeekWord(0x40, 2);
-  t.serial.machineClock = t.io->PeekByte(0xFFFF, 0x0E) == kModelPcJr ? kPcJrClock : kStandardClock;
+  t.serial.machineClock = t.io->PeekByte(0xFFFF, 0x0E) == kModelPcJr ? kPcJrClock : static_cast<float>(platform::kHardwareUartClock);
 }
 
 void DeriveLinePatterns(Terminal& t) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/line_frame.h"
 
 namespace rtty {
 
@@ -28,7 +29,7 @@ enum class Direction { Receive, Transmit };
 struct SerialLink {
   std::uint16_t com1Base = 0x3F8;
   std::uint16_t com2Base = 0x2F8;
-  float machineClock = 115200.0f;
+  float machineClock = static_cast<float>(platform::kHardwareUartClock);
   std::string channelName = "COM1";
   std::uint16_t modemControl = 0x3FC;
   std::uint16_t lineControl = 0x3FB;

@@ -1,39 +1,26 @@
 // Character framing of an asynchronous line, as the UART programs it.
 //
 // A frame is a start bit (space), the data bits least significant first, an
-// optional parity bit and the stop bits (mark). Lengths are counted in half
-// bits so that the one and a half stop bits of 5-bit words stay exact.
-// Sending turns a byte into its run of levels; receiving turns one decision
-// per bit (a soft value: above zero is mark) back into the byte, with the
-// framing and parity errors a UART would report. Nothing here knows tones or
-// samples.
+// optional parity bit and the stop bits (mark), as platform/line_frame.h
+// describes it. Sending turns a byte into its run of levels; receiving
+// turns one decision per bit (a soft value: above zero is mark) back into
+// the byte, with the framing and parity errors a UART would report.
+// Nothing here knows tones or samples, or a UART's registers.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "platform/line_frame.h"
+
 namespace modem {
 
-enum class Parity { None, Odd, Even, Mark, Space };
-
-struct Framing {
-  int dataBits = 5;      // 5..8
-  Parity parity = Parity::None;
-  int stopHalfBits = 3;  // 2 (one), 3 (one and a half) or 4 (two)
-
-  // Bit cells of a frame: start, data, parity, and the first stop bit.
-  int Cells() const { return 2 + dataBits + (parity == Parity::None ? 0 : 1); }
-  // Length of a frame in half bits.
-  int HalfBits() const { return 2 * (Cells() - 1) + stopHalfBits; }
-  bool operator==(const Framing&) const = default;
-};
-
-// The framing an 8250 line control value selects: word length from bits
-// 0-1, bit 2 one stop bit or else 1.5 (5-bit words) or 2, parity from bits
-// 3-5 (stick parity with even is a parity bit always 0, with odd always 1).
-// Break and DLAB are ignored.
-Framing FramingFromLineControl(std::uint8_t lineControl);
+// The frame of the line, as the UART is programmed to it (data bits,
+// parity, stop half bits), and the parity bit of a byte.
+using Framing = platform::Framing;
+using Parity = platform::Parity;
+using platform::ParityBit;
 
 // One level held for a number of half bits.
 struct Level {
@@ -61,8 +48,5 @@ struct ReceivedByte {
 // stop; framing.Cells() values, above zero is mark). Cannot fail: a broken
 // frame comes back with its error flags set.
 ReceivedByte Unframe(std::span<const float> cells, const Framing& framing);
-
-// The value of the parity bit that goes with the data bits of byte.
-bool ParityBit(std::uint8_t byte, const Framing& framing);
 
 }  // namespace modem

@@ -4,9 +4,8 @@
 
 namespace modem {
 
-double ModemBaud(int divisor, double uartClock) {
-  if (divisor < 1) return 0;
-  double programmed = uartClock / divisor;
+double ModemBaud(double programmed) {
+  if (!(programmed > 0)) return 0;
   double best = programmed;
   double bestError = 0.015;
   for (double standard : kStandardBauds) {

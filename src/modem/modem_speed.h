@@ -9,9 +9,9 @@ namespace modem {
 // The standard teleprinter speeds the modem snaps to.
 inline constexpr double kStandardBauds[] = {1000.0 / 22.0, 50.0, 56.9, 74.2, 75.0, 100.0, 110.0};
 
-// Modem speed for a divisor at uartClock (Hz): the standard speed nearest
-// to uartClock / divisor when it lies within 1.5% of it, else that quotient
-// itself. A divisor below 1 gives 0.
-double ModemBaud(int divisor, double uartClock = 115200.0);
+// Modem speed for the speed the UART is programmed to: the standard speed
+// nearest to it when it lies within 1.5% of it, else that speed itself. No
+// speed (0 or less) gives 0.
+double ModemBaud(double programmed);
 
 }  // namespace modem

@@ -5,7 +5,7 @@
 // arrive as events, an 8250 UART reached by port I/O with the BIOS port
 // table, a serial channel with an input queue that fills on its own, a
 // printer, files in the current directory, and a settable clock. Two
-// implementations exist: the host (ncurses, termios2, POSIX files) and the
+// implementations exist: the host (terminfo, termios2, POSIX files) and the
 // virtual platform used by the tests.
 //
 // Failures come back as error numbers (kErr... below); the terminal's error

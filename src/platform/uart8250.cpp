@@ -3,22 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rounding.h"
+
 namespace platform {
 
-Framing FramingOf(std::uint8_t lineControl) {
-  Framing f;
+LineFrame FrameOf(std::uint8_t lineControl, std::uint16_t divisor, double clock) {
+  LineFrame line;
+  Framing& f = line.framing;
   f.dataBits = 5 + (lineControl & 0x03);
-  if (lineControl & 0x04)
-    f.stopBits = f.dataBits == 5 ? 1.5 : 2;
-  else
-    f.stopBits = 1;
-  f.parity = (lineControl & 0x08) != 0;
-  return f;
+  f.stopHalfBits = (lineControl & 0x04) == 0 ? 2 : f.dataBits == 5 ? 3 : 4;
+  if ((lineControl & 0x08) == 0) {
+    f.parity = Parity::None;
+  } else {
+    const bool even = (lineControl & 0x10) != 0;
+    const bool stick = (lineControl & 0x20) != 0;
+    f.parity = stick ? (even ? Parity::Space : Parity::Mark) : (even ? Parity::Even : Parity::Odd);
+  }
+  line.breakOn = (lineControl & 0x40) != 0;
+  line.divisor = divisor;
+  line.baud = divisor != 0 ? clock / divisor : 0;
+  return line;
 }
 
 double Uart8250::CharTimeUs() const {
   const double baud = kHardwareUartClock / std::max<int>(divisor, 1);
-  return FramingOf(lcr).Bits() * 1e6 / baud;
+  return Frame().framing.Bits() * 1e6 / baud;
 }
 
 std::uint8_t Uart8250::In(std::uint16_t port, std::int64_t nowUs) {
@@ -82,7 +91,7 @@ void Uart8250::Out(std::uint16_t port, std::uint8_t value, std::int64_t nowUs) {
 std::int64_t Uart8250::Transmit(std::int64_t nowUs) {
   const std::int64_t start = std::max(nowUs, lastFinish_);
   lastStart_ = start;
-  lastFinish_ = start + static_cast<std::int64_t>(std::llround(CharTimeUs()));
+  lastFinish_ = start + RoundHalfAway(CharTimeUs());
   return start;
 }
 

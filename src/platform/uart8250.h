@@ -10,20 +10,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/line_frame.h"
+
 namespace platform {
 
-// The hardware clock of the UART divided by 16 on a standard PC.
-inline constexpr double kHardwareUartClock = 115200.0;
-
-// Frame layout of a line control value.
-struct Framing {
-  int dataBits = 7;
-  double stopBits = 2;
-  bool parity = false;
-  // Bits per character on the line: start, data, parity, stop.
-  double Bits() const { return 1 + dataBits + (parity ? 1 : 0) + stopBits; }
-};
-Framing FramingOf(std::uint8_t lineControl);
+// The line a line control value and a divisor select at a clock: word
+// length from bits 0-1; bit 2 one stop bit, else 1.5 for 5-bit words and 2
+// for longer ones; parity from bits 3-5 (stick parity with even select is
+// a parity bit always 0, space; with odd always 1, mark); break from bit
+// 6. The divisor latch bit is ignored.
+LineFrame FrameOf(std::uint8_t lineControl, std::uint16_t divisor, double clock = kHardwareUartClock);
 
 class Uart8250 {
  public:
@@ -45,6 +41,14 @@ class Uart8250 {
   std::int64_t ShiftEmptyAt() const { return lastFinish_; }
   // Microseconds one character takes at the current framing and divisor.
   double CharTimeUs() const;
+  // The line as programmed now: frame, break and speed.
+  LineFrame Frame() const { return FrameOf(lcr, divisor); }
+  // The divisor latch is open (the data and interrupt registers are its
+  // two bytes): the speed is half written.
+  bool DivisorLatchOpen() const { return (lcr & 0x80) != 0; }
+  // The keying lines of the modem control register.
+  bool Dtr() const { return (mcr & 0x01) != 0; }
+  bool Rts() const { return (mcr & 0x02) != 0; }
 
   std::uint8_t lcr = 0;
   std::uint8_t mcr = 0;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <span>
 
+#include "platform/host/lines/line_names.h"
+
 namespace platform::host {
 namespace {
 
@@ -201,11 +203,6 @@ constexpr OptionRow kOptions[] = {
      "Print the version and exit."},
 };
 
-// The line names that stand for a sound card or a recording.
-bool IsSoundLine(const std::string& name) {
-  return name == "audio" || name.rfind("audio:", 0) == 0 || name.rfind("wav:", 0) == 0;
-}
-
 }  // namespace
 
 std::span<const OptionRow> Options() { return kOptions; }
@@ -253,7 +250,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     }
     if (!row->apply(out, values, error)) return false;
   }
-  if (!out.play.empty() && out.com1 != "sim" && out.com2 != "sim") {
+  if (!out.play.empty() && out.com1 != kSimName && out.com2 != kSimName) {
     error = "--play needs a simulated line (--com1 sim or --com2 sim)";
     return false;
   }

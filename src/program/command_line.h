@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host/host_platform.h"
+#include "platform/host/lines/line_names.h"
 #include "platform/host/lines/ptt/ptt_factory.h"
 
 namespace platform::host {
@@ -31,7 +32,7 @@ enum class Action {
 
 struct CommandLine {
   Action action = Action::kRun;
-  std::string com1 = "sim";
+  std::string com1{kSimName};
   std::string com2;
   HostOptions host;
   int width = 0;  // 0: from the window

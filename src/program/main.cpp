@@ -9,14 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +21,10 @@
 #include "commands/log_adif.h"
 #include "core/startup.h"
 #include "core/terminal.h"
+#include "platform/host/host_io.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/lines/line_names.h"
+#include "platform/rounding.h"
 #include "program/command_line.h"
 #include "program/new_station.h"
 #include "program/port_list.h"
@@ -32,6 +32,8 @@
 namespace {
 
 constexpr const char* kVersion = "veltanorisk 1.2G";
+// A log book is read whole; this is far more than any station's.
+constexpr std::size_t kLogLimit = 256u << 20;
 
 // Opens the channel's device; null after a message when it cannot.
 bool OpenChannel(const std::string& device, std::uint16_t base, const char* name,
@@ -41,7 +43,7 @@ bool OpenChannel(const std::string& device, std::uint16_t base, const char* name
   std::string error;
   port = platform::host::OpenSerialPort(device, base, options, error);
   if (port) return true;
-  if (device == "sim") {
+  if (platform::host::KindOfLine(device) == platform::host::LineKind::kSim) {
     std::fprintf(stderr, "veltanorisk: cannot start the simulated line of %s: %s\n", name, error.c_str());
     return false;
   }
@@ -77,15 +79,14 @@ int NewStation(const platform::host::CommandLine& o) {
 // record named on standard error. Status 1 when any was, or when the
 // output could not be written.
 int Adif(const platform::host::CommandLine& o) {
-  std::ifstream in(o.adifLog, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "veltanorisk: %s: %s\n", o.adifLog.c_str(), std::strerror(errno));
+  std::string log, error;
+  if (!platform::host::ReadWholeFile(o.adifLog, kLogLimit, log, error)) {
+    std::fprintf(stderr, "veltanorisk: %s\n", error.c_str());
     return 1;
   }
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> problems;
   const std::string adif =
-      rtty::LogToAdif(log, static_cast<int>(std::lround(o.utcOffsetHours * 60)), problems);
+      rtty::LogToAdif(log, static_cast<int>(platform::RoundHalfAway(o.utcOffsetHours * 60)), problems);
   // An export that did not reach its file (a full disk) is no success.
   if (std::fputs(adif.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "veltanorisk: standard output: %s\n", std::strerror(errno));
@@ -140,7 +141,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::setlocale(LC_ALL, "");
   int status = 1;
   std::string report;
   try {

@@ -1,12 +1,11 @@
 #include "program/new_station.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace platform::host {
 
@@ -101,15 +100,37 @@ std::vector<StationFile> StationFiles(const std::string& call) {
   };
 }
 
+namespace {
+
+// dir and every folder above it that is missing, as mkdir -p does; false
+// with the reason in why.
+bool MakeFolders(const std::string& dir, std::string& why) {
+  for (std::size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
+    const std::string part = dir.substr(0, end);
+    if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (end == std::string::npos) break;
+  }
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    why = "not a folder";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool MakeStation(const std::string& dir, const std::string& call, std::string& report) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir)) {
-    report += dir + ": cannot make the folder: " + (ec ? ec.message() : std::string("not a folder")) + "\n";
+  std::string why;
+  if (!MakeFolders(dir, why)) {
+    report += dir + ": cannot make the folder: " + why + "\n";
     return false;
   }
   for (const StationFile& f : StationFiles(call)) {
-    const std::string path = (std::filesystem::path(dir) / f.name).string();
+    const std::string path = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + f.name;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) {
       report += path + ": already there, left as it is\n";

@@ -1,17 +1,19 @@
 #include "program/port_list.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+
+#include "platform/host/host_io.h"
 
 namespace platform::host {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,43 +37,69 @@ constexpr DriverAbilities kDrivers[] = {
 };
 constexpr DriverAbilities kUnknown = {"?", "?", "?", "?"};
 
-fs::path Under(const std::string& root, const char* path) {
-  return fs::path(root.empty() ? "/" : root) / (path + 1);  // path without its leading '/'
+std::string Under(std::string root, const char* path) {
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  return root + path;
 }
 
-std::string ReadFirstLine(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  return line;
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Where a symbolic link points, or empty when path is none.
+std::string LinkTarget(const std::string& path) {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+  return n > 0 && static_cast<std::size_t>(n) < sizeof buf ? std::string(buf, static_cast<std::size_t>(n)) : "";
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The names in a folder, without "." and ".."; none when it cannot be read.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+std::string ReadFirstLine(const std::string& file) {
+  std::string text, error;
+  if (!ReadWholeFile(file, 4096, text, error)) return {};
+  return text.substr(0, text.find('\n'));
 }
 
 // The driver of a tty's device: the first one up from it that is not the
 // serial core's own layer.
-std::string DriverOf(const fs::path& ttyDir) {
-  std::error_code ec;
-  fs::path dev = fs::canonical(ttyDir / "device", ec);
-  for (int up = 0; !ec && up < 4; ++up, dev = dev.parent_path()) {
-    const fs::path link = dev / "driver";
-    if (!fs::is_symlink(link, ec)) continue;
-    const std::string name = fs::read_symlink(link, ec).filename().string();
-    if (!ec && name != "port" && name != "ctrl") return name;
+std::string DriverOf(const std::string& ttyDir) {
+  char real[PATH_MAX];
+  if (realpath((ttyDir + "/device").c_str(), real) == nullptr) return "?";
+  std::string dev = real;
+  for (int up = 0; up < 4; ++up, dev = dev.substr(0, std::max<std::size_t>(dev.rfind('/'), 1))) {
+    const std::string target = LinkTarget(dev + "/driver");
+    if (target.empty()) continue;
+    const std::string name = BaseName(target);
+    if (name != "port" && name != "ctrl") return name;
   }
   return "?";
 }
 
 // An 8250-family tty the kernel found no UART for has type 0 (unknown).
-bool HasHardware(const fs::path& ttyDir) {
-  std::error_code ec;
-  if (!fs::exists(ttyDir / "device", ec)) return false;
-  const std::string type = ReadFirstLine(ttyDir / "type");
+bool HasHardware(const std::string& ttyDir) {
+  if (!Exists(ttyDir + "/device")) return false;
+  const std::string type = ReadFirstLine(ttyDir + "/type");
   return type.empty() || std::atoi(type.c_str()) != 0;
 }
 
 void ReadLock(const std::string& root, const std::string& name, PortInfo& port) {
-  const fs::path lock = Under(root, "/var/lock") / ("LCK.." + name);
-  std::error_code ec;
-  if (!fs::exists(lock, ec)) return;
+  const std::string lock = Under(root, "/var/lock/LCK..") + name;
+  if (!Exists(lock)) return;
   const long pid = std::strtol(ReadFirstLine(lock).c_str(), nullptr, 10);
   if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) port.lockPid = static_cast<int>(pid);
   else port.staleLock = true;
@@ -87,23 +115,22 @@ DriverAbilities AbilitiesOf(const std::string& driver) {
 
 std::vector<PortInfo> ListPorts(const std::string& root) {
   std::vector<PortInfo> ports;
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(Under(root, "/sys/class/tty"), ec)) {
-    const std::string name = e.path().filename().string();
-    if (!HasHardware(e.path())) continue;
+  const std::string ttys = Under(root, "/sys/class/tty/");
+  for (const std::string& name : Entries(ttys)) {
+    if (!HasHardware(ttys + name)) continue;
     PortInfo p;
     p.device = "/dev/" + name;
-    p.driver = DriverOf(e.path());
+    p.driver = DriverOf(ttys + name);
     ReadLock(root, name, p);
     ports.push_back(std::move(p));
   }
   // The stable names, by what they point at.
-  for (const fs::directory_entry& e : fs::directory_iterator(Under(root, "/dev/serial/by-id"), ec)) {
-    std::error_code linkError;
-    const std::string target = fs::read_symlink(e.path(), linkError).filename().string();
-    if (linkError) continue;
+  const std::string byId = Under(root, "/dev/serial/by-id/");
+  for (const std::string& name : Entries(byId)) {
+    const std::string target = LinkTarget(byId + name);
+    if (target.empty()) continue;
     for (PortInfo& p : ports)
-      if (p.device == "/dev/" + target) p.ids.push_back("/dev/serial/by-id/" + e.path().filename().string());
+      if (p.device == "/dev/" + BaseName(target)) p.ids.push_back("/dev/serial/by-id/" + name);
   }
   for (PortInfo& p : ports) std::sort(p.ids.begin(), p.ids.end());
   std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return a.device < b.device; });

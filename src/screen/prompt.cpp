@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/terminal.h"
+#include "platform/rounding.h"
 #include "screen/display.h"
 #include "screen/waiting.h"
 
@@ -212,7 +213,7 @@ int AskInteger(Terminal& t, std::string_view prompt, PromptPlace place) {
     if (auto item = ParseItem(line)) {
       if (auto number = ParseNumber(*item); number && std::fabs(*number) <= 32767.5) {
         if (place == PromptPlace::FullScreen) t.io->Screen().NewLine();
-        return static_cast<int>(std::lround(*number));
+        return static_cast<int>(platform::RoundHalfAway(*number));
       }
     }
     Redo(t, place);

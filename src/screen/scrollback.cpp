@@ -5,12 +5,13 @@
 
 #include "core/terminal.h"
 #include "line/character_codes.h"
+#include "platform/scan_codes.h"
 
 namespace rtty {
 
 namespace {
 
-constexpr std::uint8_t kHome = 71, kPageUp = 73, kEnd = 79, kPageDown = 81;
+using platform::scan::kEnd, platform::scan::kHome, platform::scan::kPageDown, platform::scan::kPageUp;
 // The status-row field: where the date stands and the blanks after it, up
 // to the elapsed time. The date is the one field an operator looking back
 // can spare; the clock and the time since the last identification stay.

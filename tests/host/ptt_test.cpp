@@ -29,7 +29,9 @@
 #include "host/ptt_rigctld.h"
 #include "host/tcp_peer.h"
 #include "platform/host/lines/ptt/rigctld_answers.h"
-#include "platform/host/lines/ptt/ptt_hamlib.h"
+#ifndef RTTY_HAMLIB_MISSING
+#include "platform/host/lines/hamlib/ptt_hamlib.h"
+#endif
 #include "platform/host/lines/ptt/ptt_rigctld.h"
 #include "platform/host/lines/ptt/ptt_serial.h"
 #include "platform/host/lines/ptt/ptt_watchdog.h"
@@ -587,6 +589,9 @@ TEST(RigctldPtt, AnUnansweredCommandIsSaid) {
   ptt.reset();  // a goodbye that finds nobody ends all the same
 }
 
+#ifndef RTTY_HAMLIB_MISSING
+// Through the hamlib module, which the factory loads from beside this test
+// program; the module calls back into the test program's own watchdog.
 using HamlibPttTest = RigctldPttTest;
 
 TEST_F(HamlibPttTest, KeysAndReleasesThroughHamlibsNetworkRig) {
@@ -621,6 +626,14 @@ TEST(HamlibPtt, UnknownModelIsRefusedAndAMissingRigIsANotice) {
   EXPECT_NE(loop.notices[0].find("DOES NOT OPEN"), std::string::npos) << loop.notices[0];
   ptt->Set(false);
 }
+#else
+TEST(HamlibPtt, ABuildWithoutHamlibSaysSo) {
+  std::string error;
+  EXPECT_EQ(OpenPtt("rig:2:127.0.0.1:4532", error), nullptr);
+  EXPECT_NE(error.find("this build has no rig control: it was made without " RTTY_HAMLIB_MISSING), std::string::npos)
+      << error;
+}
+#endif
 
 // --- A serial device's line --------------------------------------------------
 

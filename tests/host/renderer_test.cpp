@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <curses.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/term/cp437.h"
+#include "platform/host/term/terminfo.h"
 
 namespace platform::host {
 namespace {
@@ -214,49 +214,42 @@ TEST(Renderer, CursorAndInvalidate) {
   EXPECT_EQ(cells.rbegin()->second, 40);
 }
 
-TEST(Renderer, PcColoursAsCursesColours) {
-  // Yellow (14) on blue (1): curses counts blue as 4 and yellow as bright 3.
-  const CursesLook sixteen = LookOf(0x1E, 256);
-  EXPECT_EQ(sixteen.foreground, COLOR_YELLOW + 8);
-  EXPECT_EQ(sixteen.background, COLOR_BLUE);
+TEST(Renderer, PcColoursAsAnsiColours) {
+  enum : short { kBlack, kRed, kGreen, kYellow, kBlue, kMagenta, kCyan, kWhite };
+  // Yellow (14) on blue (1): ANSI counts blue as 4 and yellow as bright 3.
+  const AnsiLook sixteen = LookOf(0x1E, 256);
+  EXPECT_EQ(sixteen.foreground, kYellow + 8);
+  EXPECT_EQ(sixteen.background, kBlue);
   EXPECT_FALSE(sixteen.bold);
-  const CursesLook eight = LookOf(0x1E, 8);
-  EXPECT_EQ(eight.foreground, COLOR_YELLOW);
+  const AnsiLook eight = LookOf(0x1E, 8);
+  EXPECT_EQ(eight.foreground, kYellow);
   EXPECT_TRUE(eight.bold);
   // Red (4) on cyan (3), blinking; background bit 3 is never a colour.
-  const CursesLook blink = LookOf(0x80 | 0x30 | 0x04, 16);
-  EXPECT_EQ(blink.foreground, COLOR_RED);
-  EXPECT_EQ(blink.background, COLOR_CYAN);
+  const AnsiLook blink = LookOf(0x80 | 0x30 | 0x04, 16);
+  EXPECT_EQ(blink.foreground, kRed);
+  EXPECT_EQ(blink.background, kCyan);
   EXPECT_TRUE(blink.blink);
-  // Brown (6) is curses yellow without bold; white (7) on black.
-  EXPECT_EQ(LookOf(0x06, 8).foreground, COLOR_YELLOW);
+  // Brown (6) is ANSI yellow without bold; white (7) on black; the rest.
+  EXPECT_EQ(LookOf(0x06, 8).foreground, kYellow);
   EXPECT_FALSE(LookOf(0x06, 8).bold);
-  EXPECT_EQ(LookOf(0x07, 8).foreground, COLOR_WHITE);
-  EXPECT_EQ(LookOf(0x70, 8).background, COLOR_WHITE);
+  EXPECT_EQ(LookOf(0x07, 8).foreground, kWhite);
+  EXPECT_EQ(LookOf(0x70, 8).background, kWhite);
+  EXPECT_EQ(LookOf(0x00, 8).foreground, kBlack);
+  EXPECT_EQ(LookOf(0x02, 8).foreground, kGreen);
+  EXPECT_EQ(LookOf(0x05, 8).foreground, kMagenta);
 }
 
-// The terminal sink with curses set up for a named terminal on a pipe, and
-// the frames on a packet socket: one packet is one write.
+// The terminal sink for a named terminal's terminfo entry, and the frames
+// on a packet socket: one packet is one write.
 class TerminalSinkTest : public ::testing::Test {
  protected:
   void Open(const char* term) {
-    int p[2];
-    ASSERT_EQ(pipe2(p, O_CLOEXEC | O_NONBLOCK), 0);
-    cursesOut_ = p[0];
-    out_ = fdopen(p[1], "w");
-    in_ = std::fopen("/dev/null", "r");
-    screen_ = newterm(term, out_, in_);
-    ASSERT_NE(screen_, nullptr) << "no terminfo entry for " << term;
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, frames_), 0);
+    std::string error;
+    ASSERT_TRUE(LoadTerminfo(term, frames_[0], error)) << term << ": " << error;
   }
   void TearDown() override {
-    if (screen_ != nullptr) {
-      endwin();
-      delscreen(screen_);
-    }
-    if (out_ != nullptr) std::fclose(out_);
-    if (in_ != nullptr) std::fclose(in_);
-    for (int fd : {cursesOut_, frames_[0], frames_[1]})
+    for (int fd : frames_)
       if (fd >= 0) close(fd);
   }
   // Every write the sink made since the last call, one string each.
@@ -273,10 +266,6 @@ class TerminalSinkTest : public ::testing::Test {
   int fd() const { return frames_[0]; }
 
  private:
-  SCREEN* screen_ = nullptr;
-  FILE* out_ = nullptr;
-  FILE* in_ = nullptr;
-  int cursesOut_ = -1;
   int frames_[2] = {-1, -1};
 };
 
@@ -289,7 +278,7 @@ TEST_F(TerminalSinkTest, AFrameIsOneWriteWithEveryJumpAndColourInIt) {
   ASSERT_EQ(Writes().size(), 1u);
 
   // A clock's second and the timer's second on one row, apart: two jumps,
-  // the status colours, and back to white on black as curses left it.
+  // the status colours, the cursor hidden, and back to white on black.
   grid.SetColour(0, 7);
   grid.Locate(12, 8);
   grid.Write("7");
@@ -298,17 +287,19 @@ TEST_F(TerminalSinkTest, AFrameIsOneWriteWithEveryJumpAndColourInIt) {
   grid.ShowCursor(false);
   EXPECT_EQ(r.Render(grid, sink), 2);
   const std::string plain = "\033(B\033[m\033[37m\033[40m";
-  EXPECT_EQ(Writes(), std::vector<std::string>{"\033[12;8H\033(B\033[m\033[30m\033[47m7\033[12;37H9" + plain});
+  EXPECT_EQ(Writes(),
+            std::vector<std::string>{"\033[12;8H\033(B\033[m\033[30m\033[47m7\033[12;37H9\033[?25l" + plain});
 
   // Side by side cells need no jump; bright colours, blink, CP437 glyphs
-  // in UTF-8; a visible cursor is placed last.
+  // in UTF-8; a cursor shown again is placed last.
   grid.Locate(1, 1);
   grid.SetColour(14 + 16, 1);  // blinking yellow on blue
   grid.Write(std::string{'\xC9', '\x01'});
   grid.ShowCursor(true);
   grid.Locate(13, 1);
   r.Render(grid, sink);
-  EXPECT_EQ(Writes(), std::vector<std::string>{"\033[1;1H\033(B\033[m\033[5m\033[93m\033[44m\u2554\u263A\033[13;1H" +
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\033[1;1H\033(B\033[m\033[5m\033[93m\033[44m\u2554\u263A"
+                                               "\033[?12l\033[?25h\033[13;1H" +
                                                plain});
 
   // Nothing changed: nothing written.
@@ -330,11 +321,38 @@ TEST_F(TerminalSinkTest, ScrollsWithARegionAndRedrawsTheNewRow) {
   grid.Write("Y");
   grid.ShowCursor(false);
   r.Render(grid, sink);
-  const std::string all = "\033[1;" + std::to_string(LINES) + "r";
+  const std::string all = "\033[1;25r";
   // The new bottom row is of unknown look after the scroll: all 80 cells,
   // in the colours the last frame left.
   EXPECT_EQ(Writes(), std::vector<std::string>{"\033[1;11r\033[11;1H\n" + all + "\033[11;1HY" +
-                                               std::string(79, ' ')});
+                                               std::string(79, ' ') + "\033[?25l"});
+}
+
+TEST_F(TerminalSinkTest, TakesTheScreenAndGivesItBackWithTheCursorShown) {
+  Open("xterm-256color");
+  TerminalSink sink(true, fd(), 30, 100);
+  const std::string plain = "\033(B\033[m\033[37m\033[40m";
+  // The full screen, its scroll region the whole window, white on black.
+  sink.Enter();
+  sink.Clear();
+  sink.Flush();
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\033[?1049h\033[22;0;0t\033[1;30r" + plain + plain + "\033[H\033[2J"});
+  // A message on a cleared screen, cut to the window.
+  sink.SetSize(20, 10);
+  sink.Text(1, "Window too small");
+  sink.Text(2, "!");
+  sink.Flush();
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\033[1;1HWindow too\033[2;1H!"});
+  sink.Bell();
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\a"});
+  // A hidden cursor comes back, on the last row, with the terminal's own
+  // colours, as the full screen is left.
+  sink.Cursor(1, 1, false);
+  sink.Flush();
+  Writes();
+  sink.Leave();
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\033(B\033[m\033[39;49m\033[20;1H\033[K\033[?12l\033[?25h"
+                                               "\033[?1049l\033[23;0;0t\r"});
 }
 
 TEST_F(TerminalSinkTest, AnOldTerminalGetsNoPaddingMarksAndReverseForColours) {
@@ -372,6 +390,18 @@ TEST(Cp437, EveryCodeHasItsOwnGlyphExceptTheBlanks) {
     EXPECT_EQ(Cp437CodeOf(Cp437Glyph(static_cast<std::uint8_t>(code))), code);
   EXPECT_EQ(Cp437CodeOf(U'\u20AC'), -1);
   EXPECT_EQ(Cp437CodeOf(U'\u263A'), -1) << "symbols of control codes are not typed";
+}
+
+TEST(Cp437, UnicodeWhenTheLocaleForCharactersIsUtf8) {
+  EXPECT_TRUE(LocaleIsUtf8(nullptr, nullptr, "C.UTF-8"));
+  EXPECT_TRUE(LocaleIsUtf8(nullptr, nullptr, "de_DE.utf8@euro"));
+  EXPECT_TRUE(LocaleIsUtf8("", "en_GB.UTF-8", "C"));
+  // LC_ALL wins over LC_CTYPE, which wins over LANG.
+  EXPECT_FALSE(LocaleIsUtf8("C", "en_GB.UTF-8", "C.UTF-8"));
+  EXPECT_FALSE(LocaleIsUtf8(nullptr, "de_DE.ISO-8859-1", "C.UTF-8"));
+  EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, "POSIX"));
+  EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, nullptr));
+  EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, "xx.UTF-16"));
 }
 
 TEST(Cp437, AsciiStandIns) {

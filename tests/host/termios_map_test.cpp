@@ -1,48 +1,52 @@
-// The line control register and divisor latch as host settings.
+// The line the UART is programmed to (its line control register and
+// divisor latch, decoded by the UART) as host settings.
 #include "platform/host/lines/device/termios_map.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/uart8250.h"
+
 namespace platform::host {
 namespace {
+
+using P = Parity;
 
 struct Case {
   std::uint8_t lcr;
   std::uint16_t divisor;
   int dataBits;
   bool twoStop;
-  bool parity, odd, stick, brk;
+  Parity parity;
+  bool brk;
   std::uint32_t speed;
   std::uint32_t cflag;
 };
 
 constexpr Case kCases[] = {
-    // lcr   divisor bits 2stop  par    odd    stick  break  speed  cflag
-    {0x04, 2504, 5, true,  false, false, false, false, 46,    kCs5 | kCstopb},
-    {0x3E, 1047, 7, true,  true,  false, true,  false, 110,   kCs7 | kCstopb | kParenb | kCmspar},
-    {0x03, 12,   8, false, false, false, false, false, 9600,  kCs8},
-    {0x0A, 96,   7, false, true,  true,  false, false, 1200,  kCs7 | kParenb | kParodd},
-    {0x1A, 384,  7, false, true,  false, false, false, 300,   kCs7 | kParenb},
-    {0x2A, 288,  7, false, true,  true,  true,  false, 400,   kCs7 | kParenb | kParodd | kCmspar},
-    {0x01, 2304, 6, false, false, false, false, false, 50,    kCs6},
-    {0x44, 1557, 5, true,  false, false, false, true,  74,    kCs5 | kCstopb},
+    // lcr   divisor bits 2stop  parity    break  speed  cflag
+    {0x04, 2504, 5, true,  P::None,  false, 46,    kCs5 | kCstopb},
+    {0x3E, 1047, 7, true,  P::Space, false, 110,   kCs7 | kCstopb | kParenb | kCmspar},
+    {0x03, 12,   8, false, P::None,  false, 9600,  kCs8},
+    {0x0A, 96,   7, false, P::Odd,   false, 1200,  kCs7 | kParenb | kParodd},
+    {0x1A, 384,  7, false, P::Even,  false, 300,   kCs7 | kParenb},
+    {0x2A, 288,  7, false, P::Mark,  false, 400,   kCs7 | kParenb | kParodd | kCmspar},
+    {0x01, 2304, 6, false, P::None,  false, 50,    kCs6},
+    {0x44, 1557, 5, true,  P::None,  true,  74,    kCs5 | kCstopb},
     // Parity select and stick bits mean nothing with parity off.
-    {0x33, 6,    8, false, false, false, false, false, 19200, kCs8},
+    {0x33, 6,    8, false, P::None,  false, 19200, kCs8},
     // DLAB is not part of the framing.
-    {0x84, 2021, 5, true,  false, false, false, false, 57,    kCs5 | kCstopb},
+    {0x84, 2021, 5, true,  P::None,  false, 57,    kCs5 | kCstopb},
     // Divisor 0 gives no speed: the device keeps the one it has.
-    {0x03, 0,    8, false, false, false, false, false, 0,     kCs8},
+    {0x03, 0,    8, false, P::None,  false, 0,     kCs8},
 };
 
 TEST(TermiosMap, RegisterValuesToSettings) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "lcr 0x" << std::hex << int(c.lcr) << std::dec << " divisor " << c.divisor);
-    const LineSettings s = LineSettingsOf(c.lcr, c.divisor);
-    EXPECT_EQ(s.dataBits, c.dataBits);
-    EXPECT_EQ(s.twoStopBits, c.twoStop);
-    EXPECT_EQ(s.parity, c.parity);
-    EXPECT_EQ(s.oddParity, c.odd);
-    EXPECT_EQ(s.stickParity, c.stick);
+    const LineSettings s = LineSettingsOf(FrameOf(c.lcr, c.divisor));
+    EXPECT_EQ(s.framing.dataBits, c.dataBits);
+    EXPECT_EQ(s.framing.stopHalfBits > 2, c.twoStop);
+    EXPECT_EQ(s.framing.parity, c.parity);
     EXPECT_EQ(s.breakOn, c.brk);
     EXPECT_EQ(s.speed, c.speed);
     EXPECT_EQ(s.cflag, c.cflag);
@@ -51,10 +55,10 @@ TEST(TermiosMap, RegisterValuesToSettings) {
 
 TEST(TermiosMap, SpeedIsTheClockOverTheDivisorRounded) {
   // The 111860.625 Hz clock of the slower machine, and a 2 MHz crystal.
-  EXPECT_EQ(LineSettingsOf(0x04, 2432, 111860.625).speed, 46u);
-  EXPECT_EQ(LineSettingsOf(0x04, 2717, 125000.0).speed, 46u);
-  EXPECT_EQ(LineSettingsOf(0x04, 1, 115200.0).speed, 115200u);
-  EXPECT_EQ(LineSettingsOf(0x04, 65535, 115200.0).speed, 2u);
+  EXPECT_EQ(LineSettingsOf(FrameOf(0x04, 2432, 111860.625)).speed, 46u);
+  EXPECT_EQ(LineSettingsOf(FrameOf(0x04, 2717, 125000.0)).speed, 46u);
+  EXPECT_EQ(LineSettingsOf(FrameOf(0x04, 1, 115200.0)).speed, 115200u);
+  EXPECT_EQ(LineSettingsOf(FrameOf(0x04, 65535, 115200.0)).speed, 2u);
 }
 
 }  // namespace
@@ -79,11 +83,11 @@ TEST(TermiosMap, ParityMovesOutOfTheDeviceAndIntoTheSentByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.lcr));
-    const LineSettings asked = LineSettingsOf(c.lcr, 1047);
+    const LineSettings asked = LineSettingsOf(FrameOf(c.lcr, 1047));
     const LineSettings device = DeviceFraming(asked);
-    EXPECT_EQ(device.dataBits, c.deviceBits);
-    EXPECT_EQ(device.parity, c.deviceParity);
-    EXPECT_EQ(device.twoStopBits, asked.twoStopBits);
+    EXPECT_EQ(device.framing.dataBits, c.deviceBits);
+    EXPECT_EQ(device.framing.parity != Parity::None, c.deviceParity);
+    EXPECT_EQ(device.framing.stopHalfBits, asked.framing.stopHalfBits);
     EXPECT_EQ(device.speed, asked.speed);
     EXPECT_EQ((device.cflag & kParenb) != 0, c.deviceParity);
     EXPECT_EQ(WithParityBit(c.sent, asked), c.onLine);

@@ -25,6 +25,36 @@ int OpenClaimedDevice(const std::string& path, std::string& error) {
   return fd;
 }
 
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& out, std::string& error) {
+  out.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path + ": " + std::strerror(errno);
+      break;
+    }
+    if (n == 0) {
+      close(fd);
+      return true;
+    }
+    if (out.size() + static_cast<std::size_t>(n) > limit) {
+      error = path + ": longer than " + std::to_string(limit) + " bytes";
+      break;
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  out.clear();
+  return false;
+}
+
 std::string NoticeCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;

@@ -1,6 +1,7 @@
 // Steps that several kinds of line and the PTT take alike.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 
@@ -11,6 +12,10 @@ namespace platform::host {
 // an exclusive lock so that a second program (or a second channel) gets
 // "in use" rather than half the bytes. -1 with "PATH: reason" in error.
 int OpenClaimedDevice(const std::string& path, std::string& error);
+
+// The bytes of the file at path, at most limit of them. False with
+// "PATH: reason" in error when it cannot be read or is longer.
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& out, std::string& error);
 
 // A text for a notice on the message row, which speaks in capitals (a
 // system's error text, a device's complaint).

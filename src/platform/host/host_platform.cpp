@@ -1,7 +1,6 @@
 #include "platform/host/host_platform.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -13,13 +12,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
-
 #include "platform/host/host_io.h"
 #include "platform/host/lines/keying_guard.h"
+#include "platform/host/term/cp437.h"
+#include "platform/host/term/terminfo.h"
 
 
 namespace platform::host {
@@ -71,8 +67,8 @@ static_assert(std::size(kSignals) == 5 && std::size(kCrashes) == 5, "the saved a
 void NoteLeaveScreen() {
   gLeaveScreenLength = 0;
   for (const char* cap : {"rmcup", "sgr0", "cnorm"}) {
-    const char* text = tigetstr(const_cast<char*>(cap));
-    if (text == nullptr || text == reinterpret_cast<char*>(-1)) continue;
+    const char* text = TermString(cap);
+    if (text == nullptr) continue;
     const std::size_t n = std::strlen(text);
     if (gLeaveScreenLength + n > sizeof gLeaveScreen) break;
     std::memcpy(gLeaveScreen + gLeaveScreenLength, text, n);
@@ -108,8 +104,6 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
   if (pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   gStopSignal = 0;
   gWakeFd = pipe_[1];
-  // Our handlers go in before curses starts, so that curses keeps its own
-  // hands off these signals.
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -121,9 +115,8 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
   crash.sa_flags = SA_RESETHAND;  // then the default action: core, status
   for (size_t i = 0; i < std::size(kCrashes); ++i) sigaction(kCrashes[i], &crash, &oldCrashes_[i]);
   std::signal(SIGPIPE, SIG_IGN);  // a printer pipe that closed is a write error
-  // The keyboard is raw, so a stop only comes from outside; ignoring it
-  // also keeps curses from installing and removing its own handler around
-  // every screen update.
+  // The keyboard is raw, so a stop only comes from outside; it is
+  // ignored, and the screen stays the program's.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -133,38 +126,40 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
   gShellModes = savedTermios_;
   gHaveShellModes = haveTermios_;
 
-  const char* codeset = nl_langinfo(CODESET);
-  const bool unicode = codeset && std::strcmp(codeset, "UTF-8") == 0;
+  const bool unicode = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   const char* term = std::getenv("TERM");
   const std::string termName = term ? term : "";
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  std::string why;
+  if (!LoadTerminfo(nullptr, STDOUT_FILENO, why)) {
     Restore();
-    throw std::runtime_error("cannot drive this terminal (TERM=" + termName + ")");
+    throw std::runtime_error("cannot drive this terminal (TERM=" + termName + "): " + why);
   }
-  cursesOn_ = true;
   // A terminal that cannot place the cursor would show a heap of text.
-  const char* cup = tigetstr(const_cast<char*>("cup"));
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+  if (TermString("cup") == nullptr) {
     Restore();
     throw std::runtime_error("this terminal cannot place the cursor (TERM=" + termName + ")");
   }
-  raw();
-  noecho();
-  nonl();
-  typeahead(-1);  // keys waiting must not hold the screen back
   // Raw input as the PC keyboard gives it: Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z
-  // and Ctrl-\ are characters, CR stays CR.
-  struct termios tio {};
-  if (tcgetattr(STDIN_FILENO, &tio) == 0) {
-    tio.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT);
-    tio.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &tio);
-    def_prog_mode();
+  // and Ctrl-\ are characters, CR stays CR; no echo; and no line end
+  // made into CR LF on the way out.
+  if (haveTermios_) {
+    programTermios_ = savedTermios_;
+    programTermios_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT);
+    programTermios_.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
+    programTermios_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    programTermios_.c_cc[VMIN] = 1;
+    programTermios_.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &programTermios_);
   }
   NoteLeaveScreen();
-  sink_ = std::make_unique<TerminalSink>(unicode, STDOUT_FILENO);
+  int rows = 0, cols = 0;
+  if (!TerminalSize(rows, cols)) {
+    rows = kScreenRows;
+    cols = grid_.width();
+  }
+  sink_ = std::make_unique<TerminalSink>(unicode, STDOUT_FILENO, rows, cols);
+  sink_->Enter();
+  screenOn_ = true;
   lastTickUs_ = MonotonicUs();
   Resize();
 }
@@ -178,9 +173,9 @@ HostPlatform::~HostPlatform() {
 void HostPlatform::Restore() {
   if (restored_) return;
   restored_ = true;
-  if (cursesOn_) {
-    endwin();
-    cursesOn_ = false;
+  if (screenOn_) {
+    sink_->Leave();
+    screenOn_ = false;
   }
   if (haveTermios_) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios_);
   gWakeFd = -1;
@@ -203,14 +198,14 @@ int HostPlatform::StopSignal() const {
 // --- Screen ----------------------------------------------------------------
 
 void HostPlatform::Bell() {
-  if (cursesOn_) beep();
+  if (screenOn_) sink_->Bell();
 }
 
 void HostPlatform::Present() {
-  if (!cursesOn_) return;
+  if (!screenOn_) return;
   if (grid_.bells() != bellsRung_) {
     bellsRung_ = grid_.bells();
-    beep();
+    sink_->Bell();
   }
   if (tooSmall_) return;
   const std::int64_t now = MonotonicUs();
@@ -230,32 +225,29 @@ void HostPlatform::Render(std::int64_t nowUs) {
 void HostPlatform::Resize() {
   int rows = 0, cols = 0;
   if (!TerminalSize(rows, cols)) {
-    rows = LINES;
-    cols = COLS;
+    rows = kScreenRows;
+    cols = grid_.width();
   }
-  resizeterm(rows, cols);
+  sink_->SetSize(rows, cols);
   tooSmall_ = rows < kScreenRows || cols < grid_.width();
-  erase();
-  clearok(curscr, TRUE);
+  sink_->Clear();
+  renderer_.Invalidate();
   if (tooSmall_) {
     // The size needed comes first where the sentence does not fit, and the
     // text runs on over the rows, so that a window of any width says it.
     const std::string size = std::to_string(grid_.width()) + "x" + std::to_string(kScreenRows);
     std::string text = "Window too small: the terminal needs " + size + ".";
     if (static_cast<int>(text.size()) > cols) text = "Needs " + size + ": window too small.";
-    for (int row = 0; row < rows && !text.empty() && cols > 0; ++row) {
+    for (int row = 1; row <= rows && !text.empty() && cols > 0; ++row) {
       std::size_t n = std::min(text.size(), static_cast<std::size_t>(cols));
       if (const std::size_t blank = text.rfind(' ', n); n < text.size() && blank != std::string::npos && blank > 0)
         n = blank + 1;
-      mvaddnstr(row, 0, text.c_str(), static_cast<int>(n));
+      sink_->Text(row, text.substr(0, n));
       text.erase(0, n);
     }
-    refresh();
-    renderer_.Invalidate();
+    sink_->Flush();
     return;
   }
-  refresh();
-  renderer_.Invalidate();
   Present();
 }
 
@@ -317,9 +309,9 @@ void HostPlatform::HandleSignals() {
       resumed = resumed || buf[i] == SIGCONT;
     }
   }
-  if (!cursesOn_) return;
+  if (!screenOn_) return;
   // After a stop the shell may have changed the modes and the screen.
-  if (resumed) reset_prog_mode();
+  if (resumed && haveTermios_) tcsetattr(STDIN_FILENO, TCSANOW, &programTermios_);
   if (resized || resumed) Resize();
 }
 

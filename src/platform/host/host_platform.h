@@ -69,7 +69,7 @@ class HostPlatform : public Platform {
   // A loop busy this long still takes keys, input and a look at the screen.
   static constexpr std::int64_t kBusyTickUs = 20000;
 
-  // Takes the screen: signal handlers, raw mode, curses. Throws
+  // Takes the screen: signal handlers, raw mode, the full-screen mode. Throws
   // std::runtime_error when the terminal cannot be set up.
   HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1, std::unique_ptr<SerialPort> com2);
   ~HostPlatform() override;
@@ -178,9 +178,10 @@ class HostPlatform : public Platform {
   long bellsRung_ = 0;
   bool tooSmall_ = false;
   bool keyboardGone_ = false;
-  bool cursesOn_ = false;
+  bool screenOn_ = false;
   bool restored_ = false;
   struct termios savedTermios_ {};
+  struct termios programTermios_ {};  // the modes the program runs in
   struct sigaction oldSignals_[5] {};
   struct sigaction oldCrashes_[5] {};
   struct sigaction oldStop_ {};

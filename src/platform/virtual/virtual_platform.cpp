@@ -45,16 +45,13 @@ void VirtualPlatform::TypeKey(Key key) {
 void VirtualPlatform::FeedLine(std::string_view bytes) {
   idleSinceUs_ = -1;
   for (char c : bytes) {
-    if (input_.size() >= queueLimit_) {
-      overflowed_ = true;
-      continue;
-    }
-    int error = 0;
-    if (!pendingErrors_.empty()) {
+    // A byte thrown away for want of room takes no line error with it.
+    int error = kOk;
+    if (input_.Room() > 0 && !pendingErrors_.empty()) {
       error = pendingErrors_.front();
       pendingErrors_.pop_front();
     }
-    input_.push_back({static_cast<std::uint8_t>(c), error});
+    input_.Put(static_cast<std::uint8_t>(c), error);
   }
 }
 
@@ -124,7 +121,7 @@ Uart8250* VirtualPlatform::UartFor(std::uint16_t port) {
 std::uint8_t VirtualPlatform::PortIn(std::uint16_t port) {
   Uart8250* u = UartFor(port);
   if (!u) return 0xFF;
-  u->dataReady = u == &OpenUart() && !input_.empty();
+  u->dataReady = u == &OpenUart() && input_.Waiting() > 0;
   const std::uint8_t value = u->In(port, nowUs_);
   // Held: the holding register stays full.
   if (port == u->base() + kRegLsr && u == &OpenUart() && hold_ != SendHold::kNone)
@@ -135,7 +132,7 @@ std::uint8_t VirtualPlatform::PortIn(std::uint16_t port) {
 void VirtualPlatform::PortOut(std::uint16_t port, std::uint8_t value) {
   Uart8250* u = UartFor(port);
   if (!u) return;
-  if (port == u->base() + kRegData && !(u->lcr & 0x80)) {
+  if (port == u->base() + kRegData && !u->DivisorLatchOpen()) {
     CommWrite(value);
     return;
   }
@@ -162,20 +159,9 @@ void VirtualPlatform::CloseComm() {
   held_.clear();
 }
 
-int VirtualPlatform::CommWaiting() { return openChannel_ ? static_cast<int>(input_.size()) : 0; }
+int VirtualPlatform::CommWaiting() { return openChannel_ ? input_.Waiting() : 0; }
 
-int VirtualPlatform::CommRead(std::uint8_t& byte) {
-  if (overflowed_) {
-    overflowed_ = false;
-    return kErrCommOverflow;
-  }
-  if (input_.empty()) return kErrInputPastEnd;
-  const Received r = input_.front();
-  input_.pop_front();
-  if (r.error) return r.error;
-  byte = r.byte;
-  return kOk;
-}
+int VirtualPlatform::CommRead(std::uint8_t& byte) { return input_.Read(byte); }
 
 int VirtualPlatform::CommWrite(std::uint8_t byte) {
   if (openChannel_ == 0) return kErrBadFileNumber;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_table.h"
+#include "platform/input_queue.h"
 #include "platform/platform.h"
 #include "platform/uart8250.h"
 
@@ -58,7 +59,7 @@ class VirtualPlatform : public Platform {
   // full, and bytes written meanwhile (and those queued that had not
   // started) wait. kNone lets them go.
   void SetSendHold(SendHold hold);
-  void SetInputQueueLimit(size_t n) { queueLimit_ = n; }
+  void SetInputQueueLimit(size_t n) { input_.SetCapacity(n); }
   void Advance(std::int64_t microseconds) { nowUs_ += microseconds; }
   std::int64_t NowUs() const { return nowUs_; }
   void SetClockReading(const ClockReading& r);
@@ -154,14 +155,8 @@ class VirtualPlatform : public Platform {
   CellGrid grid_;
   std::deque<Key> keys_;
   std::deque<int> functionKeys_;
-  struct Received {
-    std::uint8_t byte;
-    int error;
-  };
-  std::deque<Received> input_;
+  InputQueue input_;
   std::deque<int> pendingErrors_;
-  size_t queueLimit_ = 4096;
-  bool overflowed_ = false;
   Uart8250 com1_{0x3F8}, com2_{0x2F8};
   int openChannel_ = 0;
   std::string commOptions_;

@@ -10,40 +10,38 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/host/lines/device/termios_map.h"
 #include "platform/host/lines/remote/rfc2217.h"
+#include "platform/line_frame.h"
 
 namespace platform::host {
 
-enum class LineParity : std::uint8_t { kUnknown, kNone, kOdd, kEven, kMark, kSpace };
-enum class LineStop : std::uint8_t { kUnknown, kOne, kOneAndHalf, kTwo };
-
-// A line's framing and speed; zero or kUnknown where it is not known.
-struct LineFrame {
+// What a device or a terminal server runs, as far as it says: zero, or
+// no parity, where it does not.
+struct HeldLine {
   std::uint32_t speed = 0;  // baud
   int dataBits = 0;
-  LineParity parity = LineParity::kUnknown;
-  LineStop stop = LineStop::kUnknown;
+  std::optional<Parity> parity;
+  int stopHalfBits = 0;     // 2, 3 or 4
 
-  bool operator==(const LineFrame&) const = default;
+  bool operator==(const HeldLine&) const = default;
 };
 
-// What the UART asks (speed 0 when no divisor is set).
-LineFrame FrameOf(const LineSettings& asked);
 // What a device holds, from its termios2 read-back.
-LineFrame FrameOf(const DeviceReadBack& taken);
+HeldLine HeldBy(const DeviceReadBack& taken);
 // What a terminal server answered.
-LineFrame FrameOf(const rfc2217::LineTaken& taken);
+HeldLine HeldBy(const rfc2217::LineTaken& taken);
 
 // The notice for the first way the taken line differs from the asked one
 // ("COM1: NO 5-BIT CODES ON THIS ADAPTER", "COM1: RUNS AT 50 BAUD, NOT
 // 46"), or empty when it runs what was asked as far as is known. Speeds
 // within 1 % of each other are the same speed. Seven data bits with a
 // parity bit always 0, taken as eight without parity, is the same line.
-std::string LineCheckNotice(std::string_view channel, const LineFrame& asked, const LineFrame& taken);
+std::string LineCheckNotice(std::string_view channel, const LineFrame& asked, const HeldLine& taken);
 
 // The check after every programming of one line: a difference is said
 // once, and again only after the line ran as asked or differed otherwise
@@ -51,7 +49,7 @@ std::string LineCheckNotice(std::string_view channel, const LineFrame& asked, co
 class LineChecker {
  public:
   // The notice to show now, or empty.
-  std::string Check(std::string_view channel, const LineFrame& asked, const LineFrame& taken) {
+  std::string Check(std::string_view channel, const LineFrame& asked, const HeldLine& taken) {
     std::string notice = LineCheckNotice(channel, asked, taken);
     if (notice == last_) return {};
     last_ = notice;
@@ -59,7 +57,7 @@ class LineChecker {
   }
   // The same for a device just programmed with asked: what it holds is
   // read back through termios2 (nothing is said when that fails).
-  std::string CheckDevice(std::string_view channel, int fd, const LineSettings& asked);
+  std::string CheckDevice(std::string_view channel, int fd, const LineFrame& asked);
 
  private:
   std::string last_;

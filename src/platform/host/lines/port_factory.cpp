@@ -1,30 +1,49 @@
 // Which kind of line a channel's name on the command line stands for.
+#include "platform/host/lines/line_names.h"
 #include "platform/host/lines/ptt/ptt_factory.h"
 #include "platform/host/lines/remote/remote_port.h"
 #include "platform/host/lines/serial_port.h"
-#include "platform/host/lines/sound/card_line.h"
-#include "platform/host/lines/sound/recording_line.h"
+#include "platform/host/lines/sound/sound_module.h"
+#include "platform/host/module_loader.h"
 
 namespace platform::host {
 
+namespace {
+
+// A sound line, from the sound module; its PTT opened here first.
+std::unique_ptr<SerialPort> OpenSoundPort(const std::string& device, std::uint16_t base, const PortOptions& options,
+                                          std::string& error) {
+#ifdef RTTY_SOUND_MISSING
+  (void)base;
+  (void)options;
+  error = device + ": this build has no sound lines: it was made without " RTTY_SOUND_MISSING;
+  return nullptr;
+#else
+  const auto* module = static_cast<const SoundModule*>(LoadModuleTable(kSoundModuleFile, kSoundModuleTable, error));
+  if (module == nullptr) {
+    error = device + ": no sound lines: " + error;
+    return nullptr;
+  }
+  std::shared_ptr<Ptt> ptt = OpenPtt(options.ptt, error);
+  if (!ptt && !error.empty()) return nullptr;
+  return module->open(device, base, options, std::move(ptt), error);
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::uint16_t base, const PortOptions& options,
                                            std::string& error) {
-  if (device == "sim") return OpenSimPort(base, options.playFile, error);
-  if (device.rfind("rfc2217://", 0) == 0 || device.rfind("tcp:", 0) == 0) return RemotePort::Connect(device, base, error);
-  const bool card = device == "audio" || device.rfind("audio:", 0) == 0;
-  if (card || device.rfind("wav:", 0) == 0) {
-    AudioOptions audio;
-    audio.txAudio = options.txAudio;
-    const double shift = options.shiftHz > 0 ? options.shiftHz : 170;
-    const double space = options.spaceHz > 0 ? options.spaceHz : options.markHz + shift;
-    audio.tones = {options.markHz, space, options.reversed};
-    if (options.squelch >= 0) audio.squelch = options.squelch;
-    audio.ptt = OpenPtt(options.ptt, error);
-    if (!audio.ptt && !error.empty()) return nullptr;
-    if (!card) return RecordingLine::Make(device.substr(4), base, audio, error);
-    // "audio" alone, or with nothing after the colon, is ALSA's default PCM.
-    const std::string pcm = device.size() > 6 ? device.substr(6) : "default";
-    return CardLine::Make(pcm, base, audio, error);
+  switch (KindOfLine(device)) {
+    case LineKind::kSim:
+      return OpenSimPort(base, options.playFile, error);
+    case LineKind::kRemote:
+      return RemotePort::Connect(device, base, error);
+    case LineKind::kCard:
+    case LineKind::kRecording:
+      return OpenSoundPort(device, base, options, error);
+    case LineKind::kDevice:
+      break;
   }
   return OpenDevicePort(device, base, error);
 }

@@ -56,13 +56,13 @@ std::uint8_t UartPort::PortIn(std::uint16_t port) {
 }
 
 void UartPort::PortOut(std::uint16_t port, std::uint8_t value) {
-  if (port - uart_.base() == kRegData && !(uart_.lcr & 0x80)) {
+  if (port - uart_.base() == kRegData && !uart_.DivisorLatchOpen()) {
     Write(value);  // the transmit holding register, written directly
     return;
   }
   uart_.Out(port, value, MonotonicUs());
   // A half-written divisor is no speed; apply once the latch closes.
-  if (uart_.lineChanged && !(uart_.lcr & 0x80)) {
+  if (uart_.lineChanged && !uart_.DivisorLatchOpen()) {
     uart_.lineChanged = false;
     ApplyLine();
   }

@@ -28,8 +28,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/host/lines/input_queue.h"
 #include "platform/host/lines/serial_port.h"
+#include "platform/input_queue.h"
 
 namespace platform::host {
 

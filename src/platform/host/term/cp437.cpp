@@ -1,7 +1,10 @@
 #include "platform/host/term/cp437.h"
 
 #include <array>
+#include <cctype>
 #include <cstddef>
+#include <cstring>
+#include <string>
 
 namespace platform::host {
 
@@ -67,6 +70,17 @@ char Cp437Ascii(std::uint8_t code) {
   if (code == 0xC4 || code == 0xCD) return '-';
   if (code >= 0xB4 && code <= 0xDA) return '+';
   return '?';
+}
+
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  const char* name = lcAll && *lcAll ? lcAll : lcCtype && *lcCtype ? lcCtype : lang ? lang : "";
+  // The code set follows the dot, up to a modifier: "UTF-8", "utf8".
+  const char* set = std::strchr(name, '.');
+  if (set == nullptr) return false;
+  std::string code;
+  for (const char* c = set + 1; *c && *c != '@'; ++c)
+    if (*c != '-') code.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
+  return code == "utf8";
 }
 
 }  // namespace platform::host

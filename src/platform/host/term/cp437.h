@@ -20,4 +20,10 @@ int Cp437CodeOf(char32_t glyph);
 // lines as - | +, shades and blocks as #, the rest as ?.
 char Cp437Ascii(std::uint8_t code);
 
+// Whether the host terminal takes UTF-8, by the locale the environment
+// names for characters: LC_ALL, else LC_CTYPE, else LANG (each may be null
+// or empty), as in "C.UTF-8" or "de_DE.utf8". Read from the names, so that
+// no locale has to be loaded for it.
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
+
 }  // namespace platform::host

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/host/term/cp437.h"
+#include "platform/scan_codes.h"
 
 namespace platform::host {
 
@@ -16,23 +17,9 @@ constexpr int kShift = 1;
 constexpr int kAlt = 2;
 constexpr int kCtrl = 4;
 
-// PC scan codes of the Alt letters, a to z.
-constexpr std::array<std::uint8_t, 26> kAltLetter = {
-    //  a   b   c   d   e   f   g   h   i   j   k   l   m
-       30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    //  n   o   p   q   r   s   t   u   v   w   x   y   z
-       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
-};
-
-// Alt+1 .. Alt+9, Alt+0.
-constexpr std::uint8_t kAltDigitFirst = 120;
-constexpr std::uint8_t kAltMinus = 130;
-constexpr std::uint8_t kAltEquals = 131;
-
-// The cursor block.
-constexpr std::uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
-constexpr std::uint8_t kHome = 71, kEnd = 79, kPageUp = 73, kPageDown = 81;
-constexpr std::uint8_t kInsert = 82, kDelete = 83, kBackTab = 15;
+using scan::kAltDigitFirst, scan::kAltEquals, scan::kAltLetter, scan::kAltMinus, scan::kBackTab;
+using scan::kDelete, scan::kDown, scan::kEnd, scan::kHome, scan::kInsert, scan::kLeft, scan::kPageDown;
+using scan::kPageUp, scan::kRight, scan::kUp;
 
 // Function keys with a modifier: the scan code of F1 with it; F11 and F12
 // have their own codes.
@@ -42,10 +29,10 @@ struct FunctionCodes {
 };
 constexpr FunctionCodes kFunctionCodes[] = {
     // Alt wins over Ctrl, Ctrl over Shift, as on the PC keyboard.
-    {kAlt, 104, 139},
-    {kCtrl, 94, 137},
-    {kShift, 84, 135},
-    {0, 0, 133},  // plain F1-F10 are events
+    {kAlt, scan::kAltF1, scan::kAltF11},
+    {kCtrl, scan::kCtrlF1, scan::kCtrlF11},
+    {kShift, scan::kShiftF1, scan::kShiftF11},
+    {0, 0, scan::kF11},  // plain F1-F10 are events
 };
 
 // The "CSI n ~" keys of xterm, VT220 and rxvt.

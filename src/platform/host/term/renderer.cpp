@@ -2,12 +2,6 @@
 
 #include <unistd.h>
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
-#include <term.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -15,6 +9,7 @@
 #include <cstring>
 
 #include "platform/host/term/cp437.h"
+#include "platform/host/term/terminfo.h"
 
 namespace platform::host {
 
@@ -89,19 +84,18 @@ int Renderer::Render(CellGrid& grid, CellSink& sink) {
 
 namespace {
 
-// PC colour number (blue = 1, red = 4) to the curses one (red = 1, blue = 4).
-constexpr short kCursesColour[8] = {
-    COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN, COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
-};
+// PC colour number (blue = 1, red = 4) to the ANSI one (red = 1, blue = 4):
+// black, blue, green, cyan, red, magenta, brown (yellow), white.
+constexpr short kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-CursesLook LookOf(std::uint8_t attr, int colours) {
-  CursesLook look;
+AnsiLook LookOf(std::uint8_t attr, int colours) {
+  AnsiLook look;
   const int fg = attr & 0x0F;
-  look.background = kCursesColour[(attr >> 4) & 0x07];
+  look.background = kAnsiColour[(attr >> 4) & 0x07];
   look.blink = (attr & 0x80) != 0;
-  look.foreground = kCursesColour[fg & 0x07];
+  look.foreground = kAnsiColour[fg & 0x07];
   if (fg >= 8) {
     if (colours >= 16) {
       look.foreground = static_cast<short>(look.foreground + 8);
@@ -115,12 +109,6 @@ CursesLook LookOf(std::uint8_t attr, int colours) {
 namespace {
 
 static_assert(sizeof(Cell) == 2, "rows are compared as memory");
-
-// A capability of the terminal, or null when it has none.
-const char* Capability(const char* name) {
-  const char* s = tigetstr(const_cast<char*>(name));
-  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
-}
 
 // A capability's text as the terminal takes it: the padding marks
 // ("$<5>") that terminfo keeps for slow lines are left out.
@@ -136,6 +124,8 @@ void Append(std::string& out, const char* text) {
     out.push_back(*s);
   }
 }
+
+void Append(std::string& out, const std::string& text) { Append(out, text.c_str()); }
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -155,28 +145,27 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// The PC's plain white on black: what curses has set after its own
-// drawing (its pair 0 is white on black).
+// The PC's plain white on black: what every frame ends in, and what a
+// cleared screen and a message show.
 constexpr std::uint8_t kPlain = 0x07;
 
 }  // namespace
 
-TerminalSink::TerminalSink(bool unicode, int fd)
+TerminalSink::TerminalSink(bool unicode, int fd, int rows, int cols)
     : fd_(fd),
       unicode_(unicode),
-      cup_(Capability("cup")),
-      csr_(Capability("csr")),
-      ind_(Capability("ind")),
+      rows_(rows),
+      cols_(cols),
+      cup_(TermString("cup")),
+      csr_(TermString("csr")),
+      ind_(TermString("ind")),
       ansiCup_(cup_ != nullptr && std::strcmp(cup_, "\033[%i%p1%d;%p2%dH") == 0),
-      cornerSafe_(tigetflag(const_cast<char*>("am")) <= 0 || tigetflag(const_cast<char*>("xenl")) > 0) {
+      cornerSafe_(!TermFlag("am") || TermFlag("xenl")) {
   assert(cup_ != nullptr);  // the platform takes no terminal without it
-  if (has_colors()) {
-    start_color();
-    // Curses' own drawing (a cleared screen, a message) is white on black
-    // too, whatever the terminal's own theme.
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    colour_ = Capability("setaf") != nullptr && Capability("setab") != nullptr;
-    colours_ = COLORS >= 16 ? 16 : 8;
+  const int colours = TermNumber("colors");
+  if (colours >= 8) {
+    colour_ = TermString("setaf") != nullptr && TermString("setab") != nullptr;
+    colours_ = colours >= 16 ? 16 : 8;
   }
 }
 
@@ -184,18 +173,18 @@ const std::string& TerminalSink::Look(std::uint8_t attr) {
   std::string& text = looks_[attr];
   if (!lookMade_[attr]) {
     lookMade_[attr] = true;
-    Append(text, Capability("sgr0"));
+    Append(text, TermString("sgr0"));
     if (colour_) {
-      const CursesLook look = LookOf(attr, colours_);
-      if (look.bold) Append(text, Capability("bold"));
-      if (look.blink) Append(text, Capability("blink"));
-      Append(text, tiparm(Capability("setaf"), look.foreground));
-      Append(text, tiparm(Capability("setab"), look.background));
+      const AnsiLook look = LookOf(attr, colours_);
+      if (look.bold) Append(text, TermString("bold"));
+      if (look.blink) Append(text, TermString("blink"));
+      Append(text, TermParam(TermString("setaf"), look.foreground));
+      Append(text, TermParam(TermString("setab"), look.background));
     } else {
       // No colours: a light background shows as reverse video.
-      if (attr & 0x70) Append(text, Capability("rev"));
-      if (attr & 0x08) Append(text, Capability("bold"));
-      if (attr & 0x80) Append(text, Capability("blink"));
+      if (attr & 0x70) Append(text, TermString("rev"));
+      if (attr & 0x08) Append(text, TermString("bold"));
+      if (attr & 0x80) Append(text, TermString("blink"));
     }
   }
   return text;
@@ -210,7 +199,7 @@ void TerminalSink::MoveTo(int row, int col) {
     out_.append(text, std::to_chars(text, text + sizeof text, col).ptr);
     out_.push_back('H');
   } else {
-    Append(out_, tiparm(cup_, row - 1, col - 1));
+    Append(out_, TermParam(cup_, row - 1, col - 1));
   }
   row_ = row;
   col_ = col;
@@ -219,7 +208,7 @@ void TerminalSink::MoveTo(int row, int col) {
 void TerminalSink::Put(int row, int col, Cell cell) {
   // A terminal that scrolls once its last cell is written keeps that cell
   // as it is.
-  if (!cornerSafe_ && row == LINES && col == COLS) return;
+  if (!cornerSafe_ && row == rows_ && col == cols_) return;
   if (row != row_ || col != col_) MoveTo(row, col);
   if (cell.attr != attr_) {
     out_ += Look(cell.attr);
@@ -230,7 +219,7 @@ void TerminalSink::Put(int row, int col, Cell cell) {
   else
     out_.push_back(Cp437Ascii(cell.ch));
   // At the right margin where the cursor goes is the terminal's own matter.
-  if (col < COLS) {
+  if (col < cols_) {
     ++col_;
   } else {
     row_ = col_ = 0;
@@ -240,7 +229,7 @@ void TerminalSink::Put(int row, int col, Cell cell) {
 void TerminalSink::Cursor(int row, int col, bool visible) {
   const int state = visible ? 1 : 0;
   if (state != cursorState_) {
-    curs_set(state);  // through curses, which shows it again on the way out
+    Append(out_, TermString(visible ? "cnorm" : "civis"));
     cursorState_ = state;
   }
   if (visible && (row != row_ || col != col_)) MoveTo(row, col);
@@ -248,11 +237,11 @@ void TerminalSink::Cursor(int row, int col, bool visible) {
 
 bool TerminalSink::Scroll(int top, int bottom, int count) {
   if (csr_ == nullptr || ind_ == nullptr) return false;
-  Append(out_, tiparm(csr_, top - 1, bottom - 1));
+  Append(out_, TermParam(csr_, top - 1, bottom - 1));
   // (Setting the region moves the cursor on most terminals.)
   MoveTo(bottom, 1);
   for (int i = 0; i < count; ++i) Append(out_, ind_);
-  Append(out_, tiparm(csr_, 0, LINES - 1));
+  Append(out_, TermParam(csr_, 0, rows_ - 1));
   row_ = col_ = 0;
   return true;
 }
@@ -262,6 +251,13 @@ void TerminalSink::Flush() {
     out_ += Look(kPlain);
     attr_ = kPlain;
   }
+  WriteOut();
+  // A message may be written before the next frame and move the cursor;
+  // the colours stay as they are now.
+  row_ = col_ = 0;
+}
+
+void TerminalSink::WriteOut() {
   std::size_t done = 0;
   while (done < out_.size()) {
     const ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
@@ -274,8 +270,50 @@ void TerminalSink::Flush() {
     }
   }
   out_.clear();
-  // Curses may draw before the next frame (a message, a cleared screen)
-  // and move the cursor; it leaves the colours as they are now.
+}
+
+void TerminalSink::SetSize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+}
+
+void TerminalSink::Enter() {
+  Append(out_, TermString("smcup"));
+  Append(out_, TermParam(csr_, 0, rows_ - 1));
+  out_ += Look(kPlain);
+  attr_ = kPlain;
+  cursorState_ = -1;
+}
+
+void TerminalSink::Clear() {
+  out_ += Look(kPlain);
+  attr_ = kPlain;
+  Append(out_, TermString("clear"));
+  row_ = col_ = 0;
+}
+
+void TerminalSink::Text(int row, const std::string& text) {
+  MoveTo(row, 1);
+  out_ += text.substr(0, static_cast<std::size_t>(std::max(cols_, 0)));
+  row_ = col_ = 0;
+}
+
+void TerminalSink::Bell() {
+  Append(out_, TermString("bel") ? TermString("bel") : TermString("flash"));
+  Flush();
+}
+
+void TerminalSink::Leave() {
+  Append(out_, TermString("sgr0"));
+  Append(out_, TermString("op"));
+  MoveTo(rows_, 1);
+  Append(out_, TermString("el"));
+  Append(out_, TermString("cnorm"));
+  Append(out_, TermString("rmcup"));
+  out_.push_back('\r');
+  attr_ = -1;
+  cursorState_ = -1;
+  WriteOut();
   row_ = col_ = 0;
 }
 

@@ -3,9 +3,9 @@
 // The renderer keeps the frame it last drew and hands only the cells that
 // changed since then to a CellSink, with the cursor, and flushes once. The
 // program's sink writes the terminal's own control strings (from its
-// terminfo entry, which curses has loaded) into one buffer and hands a
-// frame to the terminal in a single write: curses itself would write once
-// for every cursor jump. Code-page-437 codes become their Unicode glyphs
+// terminfo entry) into one buffer and hands a frame to the terminal in a
+// single write, cursor jumps, colours and the cursor's showing included.
+// Code-page-437 codes become their Unicode glyphs
 // (ASCII stand-ins when the locale cannot show them), the sixteen PC
 // colours become ANSI colours (bright foregrounds as bold where the
 // terminal has only eight), and bit 7 of the attribute blinks.
@@ -52,39 +52,57 @@ class Renderer {
   bool cursorVisible_ = false;
 };
 
-// How a PC attribute looks with curses: colour numbers as curses counts
-// them, and the bold and blink flags.
-struct CursesLook {
+// How a PC attribute looks on an ANSI terminal: colour numbers in ANSI
+// order (red 1, blue 4), and the bold and blink flags.
+struct AnsiLook {
   short foreground = 7;
   short background = 0;
   bool bold = false;
   bool blink = false;
 };
 // colours: how many the terminal has (8 gives bold for bright colours).
-CursesLook LookOf(std::uint8_t attr, int colours);
+AnsiLook LookOf(std::uint8_t attr, int colours);
 
-// The host terminal as curses set it up (the terminfo entry loaded, the
-// full-screen mode entered). Frames are written to fd, each in one go, and
-// end in the colours curses believes are set (white on black), so that
-// curses can draw a message or give the screen back at any time; curses
-// leaves them so too. Every frame first places the cursor: curses may
-// have moved it in between.
+// The host terminal, once its terminfo entry is loaded (LoadTerminfo):
+// frames written to fd, each in one go, ending in the PC's plain white on
+// black; and the few strings of a session around them: taking the full
+// screen (Enter), clearing it, a line of text on a cleared screen, the
+// bell, and giving the screen back (Leave). Every frame first places the
+// cursor, which a message may have moved.
 class TerminalSink : public CellSink {
  public:
-  // unicode: the locale can show the Unicode glyphs.
-  TerminalSink(bool unicode, int fd);
+  // unicode: the terminal shows the Unicode glyphs (UTF-8).
+  TerminalSink(bool unicode, int fd, int rows = kScreenRows, int cols = 80);
   void Put(int row, int col, Cell cell) override;
   // False when the terminal has no scroll region.
   bool Scroll(int top, int bottom, int count) override;
   void Cursor(int row, int col, bool visible) override;
   void Flush() override;
 
+  // The terminal's window is rows x cols now.
+  void SetSize(int rows, int cols);
+  // The full-screen mode, its scroll region the whole window, white on
+  // black; flushed with the next frame.
+  void Enter();
+  // The screen cleared to white on black.
+  void Clear();
+  // text at the start of a row (after Clear), cut to the window's width.
+  void Text(int row, const std::string& text);
+  // The bell, at once.
+  void Bell();
+  // The terminal's own colours, the cursor shown on the last row, the
+  // full-screen mode left; written at once.
+  void Leave();
+
  private:
   void MoveTo(int row, int col);
   const std::string& Look(std::uint8_t attr);
+  // What is buffered to the terminal, in one write.
+  void WriteOut();
 
   int fd_;
   bool unicode_;
+  int rows_, cols_;
   bool colour_ = false;
   int colours_ = 8;
   // Capabilities; null where the terminal has none.

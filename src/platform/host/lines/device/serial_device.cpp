@@ -127,14 +127,15 @@ DevicePort::~DevicePort() {
 
 void DevicePort::ApplyLine() {
   if (fd_ < 0) return;
-  const LineSettings s = LineSettingsOf(uart_.lcr, uart_.divisor, kHardwareUartClock);
+  const LineFrame line = uart_.Frame();
+  const LineSettings s = LineSettingsOf(line);
   asked_ = s;
   const int e = ApplyLineSettings(fd_, DeviceFraming(s));
   if (DeviceGone(e)) return Lost();
   // Never a silent wrong line: say what the device did not take of what
   // the terminal programmed (the channel's opening framing is not its own).
   if (IsOpen())
-    if (const std::string n = lineCheck_.CheckDevice(name(), fd_, s); !n.empty()) Notice(n);
+    if (const std::string n = lineCheck_.CheckDevice(name(), fd_, line); !n.empty()) Notice(n);
   if (s.breakOn != breakOn_) {
     breakOn_ = s.breakOn;
     ioctl(fd_, breakOn_ ? TIOCSBRK : TIOCCBRK);
@@ -143,7 +144,7 @@ void DevicePort::ApplyLine() {
 
 void DevicePort::ApplyModem() {
   if (fd_ < 0 || !modemLines_) return;
-  const int up = (uart_.mcr & 0x01 ? TIOCM_DTR : 0) | (uart_.mcr & 0x02 ? TIOCM_RTS : 0);
+  const int up = (uart_.Dtr() ? TIOCM_DTR : 0) | (uart_.Rts() ? TIOCM_RTS : 0);
   const int down = (TIOCM_DTR | TIOCM_RTS) & ~up;
   if (up && ioctl(fd_, TIOCMBIS, &up) != 0) return ModemCallFailed(errno);
   if (down && ioctl(fd_, TIOCMBIC, &down) != 0) return ModemCallFailed(errno);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/lines/device/marked_input.h"
 #include "platform/host/lines/device/termios_map.h"
 #include "platform/host/lines/line_check.h"
 #include "platform/host/lines/uart_port.h"

@@ -7,8 +7,6 @@
 #include <errno.h>
 #include <sys/ioctl.h>
 
-#include <cmath>
-
 namespace platform::host {
 
 static_assert(kCs5 == CS5 && kCs6 == CS6 && kCs7 == CS7 && kCs8 == CS8 && kCsize == CSIZE);
@@ -16,68 +14,46 @@ static_assert(kCstopb == CSTOPB && kParenb == PARENB && kParodd == PARODD && kCm
 
 namespace {
 
-// Word length field of the line control register, bits 0-1.
-constexpr std::uint32_t kSizeBits[4] = {
-    // 00    01    10    11
-    kCs5, kCs6, kCs7, kCs8,
-};
+// CSIZE for 5 to 8 data bits.
+constexpr std::uint32_t kSizeBits[4] = {kCs5, kCs6, kCs7, kCs8};
 
 int Get(int fd, termios2& tio) { return ioctl(fd, TCGETS2, &tio) == 0 ? 0 : errno; }
 int Set(int fd, const termios2& tio) { return ioctl(fd, TCSETS2, &tio) == 0 ? 0 : errno; }
 
+std::uint32_t FramingBits(const Framing& f) {
+  std::uint32_t cflag = kSizeBits[(f.dataBits - 5) & 0x03];
+  if (f.stopHalfBits > 2) cflag |= kCstopb;
+  if (f.parity != Parity::None) cflag |= kParenb;
+  if (f.parity == Parity::Odd || f.parity == Parity::Mark) cflag |= kParodd;
+  if (f.parity == Parity::Mark || f.parity == Parity::Space) cflag |= kCmspar;
+  return cflag;
+}
+
 }  // namespace
 
-LineSettings LineSettingsOf(std::uint8_t lcr, std::uint16_t divisor, double uartClock) {
+LineSettings LineSettingsOf(const LineFrame& line) {
   LineSettings s;
-  s.dataBits = 5 + (lcr & 0x03);
-  s.twoStopBits = (lcr & 0x04) != 0;
-  s.parity = (lcr & 0x08) != 0;
-  // Parity select and stick only mean something with parity on.
-  s.oddParity = s.parity && (lcr & 0x10) == 0;
-  s.stickParity = s.parity && (lcr & 0x20) != 0;
-  s.breakOn = (lcr & 0x40) != 0;
-  if (divisor != 0) s.speed = static_cast<std::uint32_t>(std::lround(uartClock / divisor));
-
-  s.cflag = kSizeBits[lcr & 0x03];
-  if (s.twoStopBits) s.cflag |= kCstopb;
-  if (s.parity) s.cflag |= kParenb;
-  if (s.oddParity) s.cflag |= kParodd;
-  if (s.stickParity) s.cflag |= kCmspar;
+  s.framing = line.framing;
+  s.breakOn = line.breakOn;
+  s.speed = line.WholeBaud();
+  s.cflag = FramingBits(s.framing);
   return s;
 }
 
-namespace {
-std::uint32_t FramingBits(const LineSettings& s) {
-  std::uint32_t cflag = kSizeBits[(s.dataBits - 5) & 0x03];
-  if (s.twoStopBits) cflag |= kCstopb;
-  if (s.parity) cflag |= kParenb;
-  if (s.oddParity) cflag |= kParodd;
-  if (s.stickParity) cflag |= kCmspar;
-  return cflag;
-}
-}  // namespace
-
 LineSettings DeviceFraming(const LineSettings& asked) {
-  if (!asked.parity || asked.dataBits >= 8) return asked;
+  if (asked.framing.parity == Parity::None || asked.framing.dataBits >= 8) return asked;
   LineSettings d = asked;
-  d.dataBits = asked.dataBits + 1;
-  d.parity = d.oddParity = d.stickParity = false;
-  d.cflag = FramingBits(d);
+  d.framing.dataBits = asked.framing.dataBits + 1;
+  d.framing.parity = Parity::None;
+  d.cflag = FramingBits(d.framing);
   return d;
 }
 
 std::uint8_t WithParityBit(std::uint8_t byte, const LineSettings& asked) {
-  if (!asked.parity || asked.dataBits >= 8) return byte;
-  const unsigned mask = (1u << asked.dataBits) - 1;
-  const unsigned data = byte & mask;
-  bool bit = false;
-  if (asked.stickParity) {
-    bit = asked.oddParity;  // mark, or space
-  } else {
-    const bool oddOnes = (__builtin_popcount(data) & 1) != 0;
-    bit = asked.oddParity ? !oddOnes : oddOnes;
-  }
-  return static_cast<std::uint8_t>(data | (bit ? (1u << asked.dataBits) : 0u));
+  const Framing& f = asked.framing;
+  if (f.parity == Parity::None || f.dataBits >= 8) return byte;
+  const unsigned data = byte & ((1u << f.dataBits) - 1);
+  return static_cast<std::uint8_t>(data | (ParityBit(byte, f) ? (1u << f.dataBits) : 0u));
 }
 
 int MakeRaw(int fd) {

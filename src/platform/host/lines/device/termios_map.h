@@ -1,16 +1,18 @@
-// 8250 register values to host serial settings, and the one place that
-// talks termios2 to a device.
+// The line the UART is programmed to as host serial settings, and the one
+// place that talks termios2 to a device.
 //
-// The line control register and the divisor latch become a word length
-// (CS5..CS8), stop bits (CSTOPB; the device makes 1.5 of it for 5-bit
-// words), parity (PARENB, PARODD, and CMSPAR for stick parity: mark when
-// odd is asked, space when even) and an exact speed of clock / divisor
-// through BOTHER, so 46 baud is 115200 / 2504 and not a standard rate
-// rounded. The kernel's termios2 lives only in termios_map.cpp: its struct
-// clashes with the C library's termios, so nothing else may see it.
+// The frame becomes a word length (CS5..CS8), stop bits (CSTOPB; the
+// device makes 1.5 of it for 5-bit words), parity (PARENB, PARODD, and
+// CMSPAR for mark and space parity: mark is CMSPAR with PARODD) and an
+// exact speed of clock / divisor through BOTHER, so 46 baud is
+// 115200 / 2504 and not a standard rate rounded. The kernel's termios2
+// lives only in termios_map.cpp: its struct clashes with the C library's
+// termios, so nothing else may see it.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/line_frame.h"
 
 namespace platform::host {
 
@@ -27,24 +29,19 @@ inline constexpr std::uint32_t kParenb = 0000400;
 inline constexpr std::uint32_t kParodd = 0001000;
 inline constexpr std::uint32_t kCmspar = 010000000000;
 
-// What one line control value and divisor ask of the device.
+// What a line asks of the device.
 struct LineSettings {
-  int dataBits = 8;
-  bool twoStopBits = false;  // 1.5 for 5-bit words
-  bool parity = false;
-  bool oddParity = false;
-  bool stickParity = false;  // mark with oddParity, space without
+  Framing framing;          // as asked of the UART (DeviceFraming changes it)
   bool breakOn = false;
-  std::uint32_t speed = 0;   // baud; 0 = leave the speed alone (divisor 0)
+  std::uint32_t speed = 0;  // baud, rounded; 0 = leave the speed alone (no divisor)
   // The framing bits of c_cflag (CSIZE, CSTOPB, PARENB, PARODD, CMSPAR).
   std::uint32_t cflag = 0;
 
   bool operator==(const LineSettings&) const = default;
 };
 
-// Settings for a line control value (DLAB ignored) and divisor at the
-// given UART clock. Pure; never fails.
-LineSettings LineSettingsOf(std::uint8_t lineControl, std::uint16_t divisor, double uartClock = 115200.0);
+// Settings for the line the UART is programmed to. Pure; never fails.
+LineSettings LineSettingsOf(const LineFrame& line);
 
 // What the device is set to for a line asked of the UART. Parity on
 // receive is not checked by the kernel, since a station sending another

@@ -2,9 +2,10 @@
 
 #include <cctype>
 
-#include "platform/host/lines/ptt/ptt_hamlib.h"
+#include "platform/host/lines/hamlib/hamlib_module.h"
 #include "platform/host/lines/ptt/ptt_rigctld.h"
 #include "platform/host/lines/ptt/ptt_serial.h"
+#include "platform/host/module_loader.h"
 
 namespace platform::host {
 
@@ -17,6 +18,24 @@ bool AllDigits(const std::string& s) {
   for (const char c : s)
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
   return true;
+}
+
+// A rig's PTT, from the hamlib module.
+std::unique_ptr<Ptt> OpenRigPtt(int model, const std::string& device, std::string& error) {
+#ifdef RTTY_HAMLIB_MISSING
+  (void)model;
+  (void)device;
+  error = "this build has no rig control: it was made without " RTTY_HAMLIB_MISSING;
+  return nullptr;
+#else
+  const auto* module =
+      static_cast<const HamlibModule*>(LoadModuleTable(kHamlibModuleFile, kHamlibModuleTable, error));
+  if (module == nullptr) {
+    error = "no rig control: " + error;
+    return nullptr;
+  }
+  return module->openPtt(model, device, error);
+#endif
 }
 
 bool EndsWith(const std::string& s, const std::string& end) {
@@ -109,7 +128,7 @@ std::unique_ptr<Ptt> OpenPtt(const std::string& spec, std::string& error) {
       ptt = RigctldPtt::Open(s.host, s.port, error);
       break;
     case PttSpec::Kind::kHamlib:
-      ptt = HamlibPtt::Open(s.model, s.device, error);
+      ptt = OpenRigPtt(s.model, s.device, error);
       break;
   }
   if (!ptt && error.find("--ptt") == std::string::npos) error = "--ptt " + spec + ": " + error;

@@ -14,13 +14,12 @@
 
 #include "platform/host/host_io.h"
 #include "platform/host/lines/device/termios_map.h"
+#include "platform/host/lines/line_names.h"
 
 namespace platform::host {
 
 namespace {
 
-constexpr const char* kTelnetPrefix = "rfc2217://";
-constexpr const char* kTcpPrefix = "tcp:";
 // More than this waiting for the socket means the server takes nothing.
 constexpr std::size_t kOutLimit = 16384;
 
@@ -31,12 +30,12 @@ void SetInt(int fd, int level, int name, int value) { setsockopt(fd, level, name
 bool ParseRemoteAddress(const std::string& text, RemoteAddress& out, std::string& error) {
   error.clear();
   std::string rest;
-  if (text.rfind(kTelnetPrefix, 0) == 0) {
+  if (text.starts_with(kTelnetPrefix)) {
     out.telnet = true;
-    rest = text.substr(std::strlen(kTelnetPrefix));
-  } else if (text.rfind(kTcpPrefix, 0) == 0) {
+    rest = text.substr(kTelnetPrefix.size());
+  } else if (text.starts_with(kTcpPrefix)) {
     out.telnet = false;
-    rest = text.substr(std::strlen(kTcpPrefix));
+    rest = text.substr(kTcpPrefix.size());
   } else {
     return false;
   }
@@ -324,17 +323,23 @@ void RemotePort::Flush(std::int64_t nowUs) {
 // --- The line --------------------------------------------------------------
 
 rfc2217::LineRequest RemotePort::Wanted() const {
-  const LineSettings s = LineSettingsOf(uart_.lcr, uart_.divisor, kHardwareUartClock);
+  const LineFrame line = uart_.Frame();
   rfc2217::LineRequest r;
-  r.baud = s.speed;
-  r.dataSize = s.dataBits;
-  if (!s.parity) r.parity = rfc2217::kParityNone;
-  else if (s.stickParity) r.parity = s.oddParity ? rfc2217::kParityMark : rfc2217::kParitySpace;
-  else r.parity = s.oddParity ? rfc2217::kParityOdd : rfc2217::kParityEven;
-  r.stopSize = !s.twoStopBits ? rfc2217::kStopOne : s.dataBits == 5 ? rfc2217::kStopOneAndHalf : rfc2217::kStopTwo;
-  r.breakOn = s.breakOn;
-  r.dtr = (uart_.mcr & 0x01) != 0;
-  r.rts = (uart_.mcr & 0x02) != 0;
+  r.baud = line.WholeBaud();
+  r.dataSize = line.framing.dataBits;
+  switch (line.framing.parity) {
+    case Parity::None: r.parity = rfc2217::kParityNone; break;
+    case Parity::Odd: r.parity = rfc2217::kParityOdd; break;
+    case Parity::Even: r.parity = rfc2217::kParityEven; break;
+    case Parity::Mark: r.parity = rfc2217::kParityMark; break;
+    case Parity::Space: r.parity = rfc2217::kParitySpace; break;
+  }
+  r.stopSize = line.framing.stopHalfBits == 2   ? rfc2217::kStopOne
+               : line.framing.stopHalfBits == 3 ? rfc2217::kStopOneAndHalf
+                                                : rfc2217::kStopTwo;
+  r.breakOn = line.breakOn;
+  r.dtr = uart_.Dtr();
+  r.rts = uart_.Rts();
   return r;
 }
 
@@ -353,10 +358,10 @@ void RemotePort::CheckTaken() {
   // and only what the terminal programmed, not the channel's opening.
   if (!IsOpen() || telnet_.LineAnswersPending() || telnet_.takenGeneration() == checkedGeneration_) return;
   checkedGeneration_ = telnet_.takenGeneration();
-  LineFrame asked = FrameOf(LineSettingsOf(uart_.lcr, uart_.divisor, kHardwareUartClock));
+  LineFrame asked = uart_.Frame();
   // Two stop bits in place of a refused 1.5 have been said already.
-  if (telnet_.stopFallback() && asked.stop == LineStop::kOneAndHalf) asked.stop = LineStop::kTwo;
-  const std::string notice = checker_.Check(name(), asked, FrameOf(telnet_.taken()));
+  if (telnet_.stopFallback() && asked.framing.stopHalfBits == 3) asked.framing.stopHalfBits = 4;
+  const std::string notice = checker_.Check(name(), asked, HeldBy(telnet_.taken()));
   if (!notice.empty()) Notice(notice);
 }
 

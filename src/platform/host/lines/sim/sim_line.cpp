@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
+
+#include "platform/host/host_io.h"
+#include "platform/rounding.h"
 
 namespace platform::host {
 
@@ -11,31 +13,29 @@ namespace {
 // How long the far station waits after our last character before it goes
 // on: more than the second between idle characters while we are keyed.
 constexpr std::int64_t kFarStationHoldsUs = 1500000;
+// A file to play is held whole: 16 MiB is weeks of traffic at any speed
+// a station receives for long.
+constexpr std::size_t kPlayFileLimit = 16u << 20;
 }  // namespace
 
 std::unique_ptr<SerialPort> OpenSimPort(std::uint16_t base, const std::string& playFile, std::string& error) {
-  std::vector<std::uint8_t> play;
-  if (!playFile.empty()) {
-    std::ifstream in(playFile, std::ios::binary);
-    if (!in) {
-      error = playFile + ": cannot be read";
-      return nullptr;
-    }
-    play.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return std::make_unique<SimPort>(base, std::move(play));
+  std::string text;
+  if (!playFile.empty() && !ReadWholeFile(playFile, kPlayFileLimit, text, error)) return nullptr;
+  return std::make_unique<SimPort>(base, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 SimPort::SimPort(std::uint16_t base, std::vector<std::uint8_t> play) : UartPort(base), play_(std::move(play)) {
   uart_.lineChanged = uart_.modemChanged = false;
 }
 
-std::uint8_t SimPort::WordMask() const { return static_cast<std::uint8_t>((1u << FramingOf(uart_.lcr).dataBits) - 1); }
+std::uint8_t SimPort::WordMask() const {
+  return static_cast<std::uint8_t>((1u << uart_.Frame().framing.dataBits) - 1);
+}
 
 void SimPort::Opened() {
   // The far station started sending when we first listened; after a
   // restart it simply went on.
-  if (nextPlayUs_ < 0) nextPlayUs_ = MonotonicUs() + std::llround(uart_.CharTimeUs());
+  if (nextPlayUs_ < 0) nextPlayUs_ = MonotonicUs() + RoundHalfAway(uart_.CharTimeUs());
 }
 
 void SimPort::PutOnLine(std::uint8_t byte, std::int64_t) {
@@ -63,7 +63,7 @@ void SimPort::ServiceLine(const pollfd*, std::size_t, std::int64_t now) {
   for (std::int64_t due = PlayDueUs(); due >= 0 && due <= now; due = PlayDueUs()) {
     const std::uint8_t b = static_cast<std::uint8_t>(play_[playPos_++] & WordMask());
     Deliver(b);
-    nextPlayUs_ = due + std::max<std::int64_t>(std::llround(uart_.CharTimeUs()), 1);
+    nextPlayUs_ = due + std::max<std::int64_t>(RoundHalfAway(uart_.CharTimeUs()), 1);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/host/lines/ptt/ptt_hamlib.h"
+#include "platform/host/lines/hamlib/ptt_hamlib.h"
 
 #include <hamlib/rig.h>
 #include <sys/eventfd.h>
