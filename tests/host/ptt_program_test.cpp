@@ -195,7 +195,12 @@ TEST(PttProgram, ARigctldRestartedInMidTransmissionKeysTheRigAgainAndNothingGoes
   // Back: keyed again at once, and the text goes on where it stopped.
   ASSERT_TRUE(rig.Start());
   ASSERT_TRUE(rig.WaitPtt(1)) << "the rig was not keyed again";
-  ASSERT_TRUE(p.WaitFor([&](const std::string&) { return Sent(p).size() >= text.size(); })) << Sent(p);
+  // The file may end inside the last frame while it is written: wait for
+  // the whole text, or for more than it.
+  ASSERT_TRUE(p.WaitFor([&](const std::string&) {
+    const std::string sent = Sent(p);
+    return sent == text || sent.size() > text.size();
+  })) << Sent(p);
   EXPECT_EQ(Sent(p), text) << "lost, doubled or out of order";
   p.Send(kF2);
   EXPECT_TRUE(rig.WaitPtt(0));

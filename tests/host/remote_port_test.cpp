@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/host/lines/input_queue.h"
+#include "platform/input_queue.h"
 #include "platform/platform.h"
 #include "ser2net_harness.h"
 #include "tcp_peer.h"
@@ -287,7 +287,7 @@ TEST(RemotePortFlood, APeerThatKeepsTheSocketFullIsReadAtTheTerminalsPaceAndLose
     // not watched for input, so the wait sleeps rather than spin.
     ASSERT_TRUE(t.WakeUntil([&] {
       offered += TcpPeer::Offer(fd, std::string_view(wire).substr(offered));
-      return t.port->Waiting() == static_cast<int>(InputQueue::kCapacity);
+      return t.port->Waiting() == static_cast<int>(platform::InputQueue::kCapacity);
     }));
     int woken = 0;
     for (int i = 0; i < 20; ++i) {
@@ -302,7 +302,7 @@ TEST(RemotePortFlood, APeerThatKeepsTheSocketFullIsReadAtTheTerminalsPaceAndLose
       offered += TcpPeer::Offer(fd, std::string_view(wire).substr(offered));
       TcpPeer::Take(fd);  // the client's negotiation, not looked at
       t.Wake(1);
-      ASSERT_LE(t.port->Waiting(), static_cast<int>(InputQueue::kCapacity));
+      ASSERT_LE(t.port->Waiting(), static_cast<int>(platform::InputQueue::kCapacity));
       got += t.Take(1500);
     }
     EXPECT_EQ(got.size(), flood.size());

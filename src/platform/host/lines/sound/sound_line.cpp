@@ -46,9 +46,10 @@ SoundLine::~SoundLine() {
 }
 
 void SoundLine::ApplyLine() {
-  const double baud = modem::ModemBaud(uart_.divisor);
+  const platform::LineFrame line = uart_.Frame();
+  const double baud = modem::ModemBaud(line.baud);
   if (baud <= 0) return;
-  const modem::Framing framing = modem::FramingFromLineControl(uart_.lcr);
+  const modem::Framing framing = line.framing;
   if (demod_ && mod_ && baud == baud_ && framing == framing_) return;
   baud_ = baud;
   framing_ = framing;
@@ -86,7 +87,7 @@ void SoundLine::ApplyModem() {
   // the terminal writes its receive pattern a moment later. That is not
   // the terminal keying: the radio must not key for it, so the lines count
   // only once the channel is open.
-  const bool keyed = IsOpen() && (uart_.mcr & 0x03) != 0;
+  const bool keyed = IsOpen() && (uart_.Dtr() || uart_.Rts());
   if (keyed == keyed_) return;
   const std::int64_t now = MonotonicUs();
   if (keyed) {
