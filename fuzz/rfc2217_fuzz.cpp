@@ -3,7 +3,7 @@
 //
 // Checks, on any input: what it keeps is bounded (a subnegotiation never
 // past kMaxSubnegotiation, no more data out than bytes in, its own output
-// a few bytes for each byte in, each event said at most once), and its
+// a bounded amount for each byte in, each event said at most once), and its
 // deadlines never lie in the past after a tick.
 //
 // And on a well-formed stream made from the same input (data bytes with
@@ -59,8 +59,11 @@ std::string Run(Client& c, const std::string& in, const std::uint8_t* cuts, std:
     c.Tick(now);
     const std::int64_t next = c.NextDeadlineUs();
     FUZZ_CHECK(next == -1 || next > now);
-    // Answers to options and line commands: a few bytes for each byte in.
-    FUZZ_CHECK(c.TakeOutput().size() <= 4 * n + 128);
+    // Answers to options and line commands: a bounded amount for each byte
+    // in. The most is a server that says DO COM-PORT (3 bytes) again and
+    // again with DONT between: each DO is answered with WILL and the whole
+    // line set again (about 60 bytes).
+    FUZZ_CHECK(c.TakeOutput().size() <= 24 * n + 128);
     for (Event e; c.TakeEvent(e);) ++events;
     FUZZ_CHECK(events <= 4);
   }

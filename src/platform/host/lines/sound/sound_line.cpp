@@ -288,8 +288,8 @@ TuningAid SoundLine::TuningIndicator() {
 
   const auto [low, high] = Passband();
   const double cellHz = (high - low) / kSpectrumCells;
-  auto cell = [&](double hz) {
-    return std::clamp(static_cast<int>((hz - low) / cellHz), 0, kSpectrumCells - 1);
+  auto cell = [&, from = low](double hz) {
+    return std::clamp(static_cast<int>((hz - from) / cellHz), 0, kSpectrumCells - 1);
   };
   aid.markCell = cell(tones_.Mark());
   aid.spaceCell = cell(tones_.Space());
