@@ -73,19 +73,27 @@ struct Screen {
 };
 constexpr Screen kScreens[] = {{80, false}, {40, false}, {80, true}, {40, true}};
 
+std::string Name(Screen s) { return std::to_string(s.width) + (s.preset ? " colour preset" : " defaults"); }
+
+// Started on an ASCII line (one byte a character); rxLines 0 keeps the
+// default window heights.
+void StartOn(TerminalFixture& f, Screen s, int rxLines = 0) {
+  f.Start([&](Settings& st) {
+    st.mode = LineMode::ASCII;
+    if (rxLines > 0) st.rxLines = rxLines;
+    if (s.preset) UseColourPreset(st);
+  });
+}
+
 // Typed ahead over three rows of a two-row window (so the first row has
 // scrolled away): all unsent; then the characters leave one by one and
 // each cell changes as its character goes, the wrapped and scrolled ones
 // too; text typed after that is unsent behind the sent text.
 TEST(TransmitWindowSent, TypedAheadTextChangesCellByCellAsItGoesOut) {
   for (const Screen s : kScreens) {
-    SCOPED_TRACE(std::to_string(s.width) + (s.preset ? " colour preset" : " defaults"));
+    SCOPED_TRACE(Name(s));
     TerminalFixture f(s.width);
-    f.Start([&](Settings& st) {
-      st.mode = LineMode::ASCII;
-      st.rxLines = s.width == 80 ? 20 : 19;  // transmit window rows 22-23
-      if (s.preset) UseColourPreset(st);
-    });
+    StartOn(f, s, s.width == 80 ? 20 : 19);  // transmit window rows 22-23
     const Looks look = LooksOf(f.t.layout);
     ASSERT_NE(look.sent, look.unsent);
     // Monochrome shows the foreground's intensity as bold or not.
@@ -224,14 +232,11 @@ TEST(TransmitWindowSent, UnsentColourDiffersFromTextAndBackground) {
 // over, and the word is back when the row is.
 TEST(TransmitterStateShown, EachStateHasItsWordAndLook) {
   for (const Screen s : kScreens) {
-    SCOPED_TRACE(std::to_string(s.width) + (s.preset ? " colour preset" : " defaults"));
+    SCOPED_TRACE(Name(s));
     TerminalFixture f(s.width);
-    f.Start([&](Settings& st) {
-      st.mode = LineMode::ASCII;
-      if (s.preset) UseColourPreset(st);
-    });
+    StartOn(f, s);
     const ScreenLayout& l = f.t.layout;
-    const std::uint8_t calm = AttributeOf(l.status.text), badge = 0x4F, alarm = 0xCF, paused = 0x0E;
+    const std::uint8_t calm = AttributeOf(l.status.reverse), badge = 0x0C, alarm = 0x8C, paused = 0x0E;
     // Checked after the pass that changed the state; the status refresh
     // then finds nothing to redraw.
     auto expectShown = [&](const char* word, std::uint8_t attr, TransmitterState state) {
@@ -243,7 +248,7 @@ TEST(TransmitterStateShown, EachStateHasItsWordAndLook) {
       EXPECT_EQ((attr & 0x08) != 0, state != TransmitterState::Receiving);
       // The elapsed time ends just before the word.
       EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(f.Row(l.statusRow)[36]))) << f.Row(l.statusRow);
-      EXPECT_EQ(f.io.grid().AttrAt(l.statusRow, 37), calm);
+      EXPECT_EQ(f.io.grid().AttrAt(l.statusRow, 37), AttributeOf(l.status.text));
     };
     f.Passes(2);
     expectShown("RX ", calm, TransmitterState::Receiving);

@@ -10,16 +10,17 @@ constexpr int kColumn = 38;
 constexpr int kCells = 3;
 
 // Attribute bytes of the keyed states: on the air is red, whatever the
-// status row's colours; a monochrome terminal shows them bold (and
-// reversed, where the background is not black), unlike the plain fields.
-constexpr std::uint8_t kOnAir = 0x4F;     // bright white on red
-constexpr std::uint8_t kHeld = 0xCF;      // the same, blinking
+// status row's colours. All stand on black, so that the word stays apart
+// from the elapsed time just before it (a field in the status text pair),
+// also on a monochrome terminal, which shows these bold and not reversed.
+constexpr std::uint8_t kOnAir = 0x0C;       // bright red on black
+constexpr std::uint8_t kHeld = 0x8C;        // the same, blinking
 constexpr std::uint8_t kPausedLook = 0x0E;  // yellow on black
 
 struct StateLook {
   TransmitterState state;
   const char* word;
-  std::uint8_t attr;  // 0: the status text pair
+  std::uint8_t attr;  // 0: the status reverse pair, the blank row's colours
 };
 
 constexpr StateLook kLooks[] = {
@@ -60,7 +61,7 @@ void DrawTransmitterState(Terminal& t) {
   if (t.screen.transmitterStateShown == shown) return;
   t.screen.transmitterStateShown = shown;
   const StateLook& look = LookOf(state);
-  const std::uint8_t attr = look.attr != 0 ? look.attr : AttributeOf(t.layout.status.text);
+  const std::uint8_t attr = look.attr != 0 ? look.attr : AttributeOf(t.layout.status.reverse);
   platform::CellGrid& g = t.io->Screen();
   for (int i = 0; i < kCells; ++i)
     g.SetCell(t.layout.statusRow, kColumn + i, {static_cast<std::uint8_t>(look.word[i]), attr});

@@ -2,12 +2,12 @@
 // columns 38-40, between the elapsed time and the receive file's name, at
 // both widths.
 //
-// "RX " while receiving, in the status row's own colours like the fields
-// beside it; keyed, a badge: "TX " sending, white on red; "PSE" with
-// sending paused, yellow on black; "LN?" held because the line is down and
-// "PT?" held because the PTT is not confirmed, white on red blinking (the
-// message row says why). The word carries the state on a monochrome
-// terminal, where the keyed badges also show bold.
+// "RX " while receiving, in the colours of the blank status row (so it
+// reads apart from the elapsed time before it); keyed: "TX " sending, in
+// red; "PSE" with sending paused, in yellow; "LN?" held because the line
+// is down and "PT?" held because the PTT is not confirmed, in blinking red
+// (the message row says why). The word carries the state on a monochrome
+// terminal, where the keyed words also show bold.
 #pragma once
 
 #include <string>
