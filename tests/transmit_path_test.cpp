@@ -78,8 +78,9 @@ TEST(TransmitPath, TypingWhileReceivingDrawsAndStoresButSendsNothing) {
   Station f;
   f.Type("AB\r");
   EXPECT_EQ(f.RowTrimmed(13), "AB\x17");
-  EXPECT_EQ(f.Attr(13, 1), f.TextAttr());
-  EXPECT_EQ(f.Attr(13, 3), f.TextAttr());
+  // Nothing has gone out: the text waits in the unsent colour.
+  EXPECT_EQ(f.Attr(13, 1), AttributeOf(f.t.layout.transmitUnsent));
+  EXPECT_EQ(f.Attr(13, 3), AttributeOf(f.t.layout.transmitUnsent));
   f.ExpectCursorAt(14, 1);
   EXPECT_EQ(f.Cell(14, 1), ' ');
   EXPECT_EQ(Unsent(f.t.buffer), (std::vector<int>{65, 66, 13, 10}));

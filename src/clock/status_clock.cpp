@@ -4,6 +4,7 @@
 
 #include "clock/clock_reading.h"
 #include "core/terminal.h"
+#include "screen/transmitter_state.h"
 #include "screen/tuning_aid.h"
 
 namespace rtty {
@@ -75,6 +76,7 @@ void StatusRefresh(Terminal& t) {
     RestoreCursor(t);
   }
   DrawTuningAid(t);
+  DrawTransmitterState(t);
   // Whatever is drawn next is transmit text.
   SetColour(t, l.transmit.text);
 }

@@ -19,6 +19,7 @@
 #include "line/tx_timeout.h"
 #include "platform/scan_codes.h"
 #include "screen/display.h"
+#include "screen/transmitter_state.h"
 
 namespace rtty {
 
@@ -242,6 +243,7 @@ bool RunPass(Terminal& t) {
   }
   boundary();
   WatchTransmitter(t, acted);
+  UpdateTransmitterState(t);
   t.passWaited = !busy;
   if (!busy) {
     t.io->Present();

@@ -6,6 +6,7 @@
 #include "line/character_codes.h"
 #include "line/code_tables.h"
 #include "line/serial_line.h"
+#include "line/transmit_window.h"
 #include "screen/display.h"
 
 namespace rtty {
@@ -127,7 +128,9 @@ void SendNextFromBuffer(Terminal& t) {
   // The identification marker sends nothing; taken, it restarts the
   // elapsed timer (the main loop sees it as the last buffer code).
   if (c != IdMarker) SendCharacter(t, c);
+  const int sent = b.readIndex;
   b.readIndex = RingNext(b.readIndex);
+  ShowEntrySent(t, sent);
   b.full = b.Fill() >= kBufferFullFill;
 }
 

@@ -5,6 +5,7 @@
 #include "core/error_trap.h"
 #include "core/terminal.h"
 #include "screen/display.h"
+#include "screen/transmitter_state.h"
 #include "screen/waiting.h"
 
 namespace rtty {
@@ -176,6 +177,8 @@ void KeyUp(Terminal& t) {
   t.serial.keyed = true;
   SetModemLines(t, t.serial.transmitPattern);
   t.buffer.shift = ShiftSent::None;
+  // Keyed shows at once, not after the wait below.
+  UpdateTransmitterState(t);
   // Give the transmitter up to a second to come up before anything is sent.
   const int second = ReadClockSeconds(t).field;
   while (ReadClockSeconds(t).field == second) WaitALittle(t);

@@ -9,7 +9,9 @@
 // the screen back as it was), and line_encoder.h sends (while
 // transmitting, SendNextFromBuffer takes one entry per pass and
 // SendCharacter encodes and writes it, with LTRS/FIGS shifts in BAUDOT line
-// mode). The ring never lets the write position catch up with the read
+// mode). Each entry also remembers the cell its glyph was drawn in, so
+// that the cell can change from unsent to sent when the entry goes out,
+// wherever wrapping and scrolling have taken it meanwhile. The ring never lets the write position catch up with the read
 // position: an entry that would do so is refused, drawn nowhere and stored
 // nowhere.
 #pragma once
@@ -50,6 +52,14 @@ struct TransmitBuffer {
   bool full = false;
   int cursorRow = 13;
   int cursorColumn = 1;
+
+  // Where each entry's glyph stands: a line number counted with the
+  // window's scrolls (the screen row is drawnLine - scrolled) and a column,
+  // 0 for an entry drawn nowhere (the automatic line feed, a BEL, a line
+  // feed over text).
+  std::array<std::int64_t, kBufferSlots> drawnLine{};
+  std::array<std::int16_t, kBufferSlots> drawnColumn{};
+  std::int64_t scrolled = 0;  // scrolls of the transmit window so far
 
   // Entry state.
   int previousCode = 0;

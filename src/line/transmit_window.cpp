@@ -35,6 +35,29 @@ void DrawAtCursor(Terminal& t, int ch, ColourPair pair) {
   DrawAt(t, t.buffer.cursorRow, t.buffer.cursorColumn, ch, pair);
 }
 
+// Whether an entry not yet sent stands at a cell of the window. Entries go
+// out in order, so the newest one drawn at a cell is the one it shows.
+bool UnsentAt(const TransmitBuffer& b, int row, int col) {
+  const std::int64_t line = row + b.scrolled;
+  for (int i = b.writeIndex; i != b.readIndex;) {
+    i = RingPrev(i);
+    if (b.drawnColumn[RingSlot(i)] == col && b.drawnLine[RingSlot(i)] == line) return true;
+  }
+  return false;
+}
+
+// The colour a cell's text keeps when the cursor comes off it without
+// drawing: sent text in the text pair, unsent text in its own.
+ColourPair PairAt(Terminal& t, int row, int col) {
+  return UnsentAt(t.buffer, row, col) ? t.layout.transmitUnsent : t.layout.transmit.text;
+}
+
+// The entry about to go in slot i is drawn at the cursor (col 0: nowhere).
+void NoteDrawn(TransmitBuffer& b, int i, int col) {
+  b.drawnLine[RingSlot(i)] = b.cursorRow + b.scrolled;
+  b.drawnColumn[RingSlot(i)] = static_cast<std::int16_t>(col);
+}
+
 bool HasRoom(const TransmitBuffer& b, int entries) { return b.Fill() + entries <= kRoom; }
 
 // Put a code in the write slot and move on.
@@ -50,15 +73,16 @@ void PutEntry(Terminal& t, int k, int glyph) {
   TransmitBuffer& b = t.buffer;
   const ScreenLayout& l = t.layout;
   const int under = CellChar(t, b.cursorRow, b.cursorColumn);
-  if (k == kBell) {
-    // The bell leaves the cell's character alone; only the cursor comes off.
-    t.io->Bell();
-    DrawAtCursor(t, under, l.transmit.text);
-  } else if (k == kLf || k == kBareLineFeed) {
-    // A line feed over text must not hide the text.
-    DrawAtCursor(t, under == ' ' ? kLineFeedGlyph : under, l.transmit.text);
+  const bool overText = k == kBell || ((k == kLf || k == kBareLineFeed) && under != ' ');
+  if (overText) {
+    // The bell, and a line feed over text, leave the cell's character as
+    // it was, sent or not; only the cursor comes off.
+    if (k == kBell) t.io->Bell();
+    DrawAtCursor(t, under, PairAt(t, b.cursorRow, b.cursorColumn));
+    NoteDrawn(b, b.writeIndex, 0);
   } else {
-    DrawAtCursor(t, glyph, l.transmit.text);
+    DrawAtCursor(t, k == kLf || k == kBareLineFeed ? kLineFeedGlyph : glyph, l.transmitUnsent);
+    NoteDrawn(b, b.writeIndex, b.cursorColumn);
   }
 
   b.columns[RingSlot(b.writeIndex)] = static_cast<std::int16_t>(
@@ -101,6 +125,7 @@ void EnterFromLineRules(Terminal& t, int k) {
       // The automatic line feed moves the carriage but is not drawn.
       b.swallowLineFeed = true;
       b.columns[RingSlot(b.writeIndex)] = kMarkLineFeed;
+      NoteDrawn(b, b.writeIndex, 0);
       ++b.cursorRow;
       Store(b, kLf, kLf);
     } else if (k == kApostrophe && s.apostropheBell && HasRoom(b, 1)) {
@@ -111,6 +136,7 @@ void EnterFromLineRules(Terminal& t, int k) {
     if (b.cursorRow > l.transmitBottom) {
       b.cursorRow = l.transmitBottom;
       ScrollWindowUp(t, l.transmitTop, l.transmitBottom, l.width, l.transmit.fill);
+      ++b.scrolled;
     }
     DrawTransmitCursor(t);
     if (b.cursorColumn == s.warnColumn) t.io->Bell();
@@ -133,8 +159,10 @@ void RedrawLine(Terminal& t, int d) {
     if (mark >= 1 && mark <= lastColumn) b.cursorColumn = mark;
     const int code = b.codes[RingSlot(i)];
     // A redraw never rings: the bell sounded when the BEL was entered.
-    if (code != kLf && code != kBell && b.cursorColumn >= 1 && b.cursorColumn <= lastColumn)
-      DrawAtCursor(t, code == kCr ? kReturnGlyph : code, l.transmit.text);
+    if (code != kLf && code != kBell && b.cursorColumn >= 1 && b.cursorColumn <= lastColumn) {
+      DrawAtCursor(t, code == kCr ? kReturnGlyph : code, l.transmitUnsent);
+      NoteDrawn(b, i, b.cursorColumn);
+    }
     if (i == b.readIndex) return;
     i = RingPrev(i);
     const int before = b.codes[RingSlot(i)];
@@ -187,7 +215,7 @@ void Backspace(Terminal& t) {
     bool bareReturn = false;
     if (b.columns[RingSlot(old)] == kMarkLineFeed) {
       // The cursor sits where a removed line feed left it: keep that text.
-      DrawAtCursor(t, CellChar(t, b.cursorRow, b.cursorColumn), text);
+      DrawAtCursor(t, CellChar(t, b.cursorRow, b.cursorColumn), PairAt(t, b.cursorRow, b.cursorColumn));
     } else {
       DrawAtCursor(t, ' ', text);
       if (b.codes[RingSlot(d)] == kCr) {
@@ -209,6 +237,7 @@ void Backspace(Terminal& t) {
   if (column >= 1 && column <= l.width - 1) b.cursorColumn = column;
   DrawAtCursor(t, ' ', reverse);
   b.columns[RingSlot(d)] = kMarkNone;
+  b.drawnColumn[RingSlot(d)] = 0;
   SetPreviousCodeFromBuffer(b);
 }
 
@@ -280,6 +309,20 @@ EntryCommand EnterCharacter(Terminal& t, int c) {
       EnterFromLineRules(t, k);
       return EntryCommand::None;
   }
+}
+
+void ShowEntrySent(Terminal& t, int slot) {
+  const TransmitBuffer& b = t.buffer;
+  const ScreenLayout& l = t.layout;
+  const int col = b.drawnColumn[RingSlot(slot)];
+  const std::int64_t row = b.drawnLine[RingSlot(slot)] - b.scrolled;
+  if (col == 0 || row < l.transmitTop || row > l.transmitBottom) return;
+  const int r = static_cast<int>(row);
+  // The cursor cell stays in the reverse pair; text typed over the cell
+  // since and not yet sent keeps its colour.
+  if ((r == b.cursorRow && col == b.cursorColumn) || UnsentAt(b, r, col)) return;
+  platform::CellGrid& g = t.io->Screen();
+  g.SetCell(r, col, {g.CharAt(r, col), AttributeOf(l.transmit.text)});
 }
 
 void DrawTransmitCursor(Terminal& t) {

@@ -1,6 +1,9 @@
 // The transmit-window editor: one character at a time into the transmit
 // window and the TransmitBuffer ring (transmit_path.h).
 //
+// Text waits in the window in a colour of its own (the layout's
+// transmitUnsent) and takes the window's text pair as it goes out.
+//
 // The window works like teleprinter paper with a visible carriage: the
 // reverse-coloured cursor cell. It is an overtype surface (a bare CR or a
 // backspace brings the carriage back over text already there), so every
@@ -26,6 +29,10 @@ enum class EntryCommand { None, InsertStoredMessage, AskStoredMessage };
 // and Ctrl-S that get through the entry rules are returned for the caller
 // to run (commands/typed_keys.h does).
 EntryCommand EnterCharacter(Terminal& t, int c);
+// The entry just taken from slot `slot` for sending has gone out: its cell
+// changes from the unsent colour to the text pair, unless the cursor or
+// later unsent text stands there, or the window has scrolled it away.
+void ShowEntrySent(Terminal& t, int slot);
 // The transmit cursor cell in the reverse pair, showing what the cell holds
 // (start-up, clear).
 void DrawTransmitCursor(Terminal& t);

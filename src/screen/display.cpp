@@ -83,6 +83,9 @@ void RestoreStatusRow(Terminal& t) {
   SetColour(t, t.layout.status.text);
   Print(t, t.screen.DateShown);
   ScrollbackRedrawStatus(t);
+  // The transmitter state comes back with the other fields at the next
+  // status refresh.
+  t.screen.transmitterStateShown = -1;
 }
 
 std::vector<std::string> MessageParts(std::string_view text, int cells) {

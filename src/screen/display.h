@@ -27,6 +27,9 @@ struct ScreenState {
   // Set by ClearStatusRow, cleared by RestoreStatusRow: an answer typed
   // meanwhile stays inside the blanked prompt cells.
   bool statusPromptOpen = false;
+  // The transmitter state word last drawn on the status row (a
+  // TransmitterState), -1 when the row has been blanked since.
+  int transmitterStateShown = -1;
 };
 
 // What works out every key label from the state before the strip is

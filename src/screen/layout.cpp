@@ -20,6 +20,12 @@ RegionColours Region(int f, int b, bool window) {
 
 }  // namespace
 
+ColourPair OtherIntensity(ColourPair text) {
+  int foreground = text.foreground ^ 8;
+  if ((foreground & 8) == 0 && (foreground & 7) == (text.background & 7)) foreground ^= 7;
+  return {foreground, text.background};
+}
+
 std::uint8_t AttributeOf(ColourPair pair) {
   return platform::AttributeOf(pair.foreground, pair.background);
 }
@@ -37,6 +43,7 @@ ScreenLayout ComputeLayout(int width, const Settings& settings) {
   layout.messageRow = 24;
   layout.keyRow = width == 40 ? 24 : 25;
   layout.transmit = Region(settings.txForeground, settings.txBackground, true);
+  layout.transmitUnsent = OtherIntensity(layout.transmit.text);
   layout.receive = Region(settings.rxForeground, settings.rxBackground, true);
   layout.status = Region(settings.statusForeground, settings.statusBackground, false);
   layout.keys = Region(settings.keysForeground, settings.keysBackground, false);

@@ -39,7 +39,15 @@ struct ScreenLayout {
   int keyRow = 25;
 
   RegionColours transmit, receive, status, keys, message;
+  // Typed text not yet sent: the transmit text colour in its other
+  // intensity, which a monochrome terminal shows as bold or not.
+  ColourPair transmitUnsent;
 };
+
+// The other intensity of a text pair's foreground (blink kept). Where that
+// would be the background itself, the foreground's opposite colour is
+// taken, in the same other intensity, so unsent text never vanishes.
+ColourPair OtherIntensity(ColourPair text);
 
 ScreenLayout ComputeLayout(int width, const Settings& settings);
 
