@@ -138,4 +138,95 @@ TEST(XmlRpcProgram, AnIndependentClientDrivesTheTerminalAndHostilePeersHoldNothi
   EXPECT_NE(hostile.find("ok answered after"), std::string::npos) << hostile;
 }
 
+// Text as the line carries it in Baudot (ITA2), after a run of LTRS that
+// prints nothing: the far station's call, played in by the simulated line.
+std::string Baudot(const std::string& text, int idle) {
+  static const std::string letters = "\x03\x19\x0e\x09\x01\x0d\x1a\x14\x06\x0b\x0f\x12\x1c\x0c\x18\x16\x17\x0a"
+                                     "\x05\x10\x07\x1e\x13\x1d\x15\x11";
+  static const std::string figures = "\x16\x17\x13\x01\x0a\x10\x15\x07\x06\x18";  // 0 to 9
+  std::string out(static_cast<std::size_t>(idle), '\x1f');
+  bool inFigures = false;
+  for (const char c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      if (inFigures) out += '\x1f';
+      inFigures = false;
+      out += letters[static_cast<std::size_t>(c - 'A')];
+    } else if (c >= '0' && c <= '9') {
+      if (!inFigures) out += '\x1b';
+      inFigures = true;
+      out += figures[static_cast<std::size_t>(c - '0')];
+    } else if (c == ' ') {
+      out += '\x04';
+    }
+  }
+  return out + "\x08\x02\x1f";  // CR LF LTRS
+}
+
+// The real tlf, its FLDIGI link pointed at the terminal: its CQ goes out
+// of the terminal's line (the simulated line hears it back) as the same
+// text, and a call the terminal receives shows in tlf's RTTY window.
+TEST(XmlRpcProgram, TlfSendsItsCqThroughTheTerminalAndSeesTheCallsItReceives) {
+  if (Shell("command -v tmux").empty() || Shell("command -v tlf").empty()) GTEST_SKIP() << "no tmux or tlf";
+  Program p;
+  p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+  // Some 25 s of idle first, so that tlf is listening when the call comes.
+  p.WriteFile("CALL.TXT", Baudot("CQ CQ DE DL1ABC DL1ABC K", 150));
+  const std::string logger = p.folder() + "/tlf";
+  fs::create_directories(logger + "/home");
+  const int port = FreePort();
+  // The contest's rules (and the F1 message "CQ TEST DE % %") come with tlf.
+  std::FILE* cfg = std::fopen((logger + "/logcfg.dat").c_str(), "w");
+  ASSERT_NE(cfg, nullptr);
+  std::fprintf(cfg, "CALL=PA0XYZ\nRULES=waedc_eu_rtty\nRTTYMODE\nFLDIGI=http://127.0.0.1:%d/RPC2\n", port);
+  std::fclose(cfg);
+
+  Tmux tmux;
+  ASSERT_TRUE(tmux.Start("rtty", p.folder(),
+                         Terminal("--com1 sim --play CALL.TXT --xmlrpc " + std::to_string(port)), 100, 30));
+  ASSERT_TRUE(tmux.WaitFor("rtty", "Press any key to start")) << tmux.Screen("rtty");
+  tmux.Keys("rtty", "x");
+  ASSERT_TRUE(tmux.WaitFor("rtty", "1KEYS")) << tmux.Screen("rtty");
+  ASSERT_TRUE(tmux.Start("tlf", logger, "HOME='" + logger + "/home' exec tlf"));
+  ASSERT_TRUE(tmux.WaitFor("tlf", "Press any key", 30)) << tmux.Screen("tlf");
+  tmux.Keys("tlf", "Escape");
+  ASSERT_TRUE(tmux.WaitFor("tlf", "1=CQ", 30)) << tmux.Screen("tlf");
+  tmux.Keys("tlf", "Escape");
+  // The RTTY window (tlf's mini terminal) on, then F1: tlf's CQ.
+  tmux.Keys("tlf", "':miniterm' Enter");
+  usleep(500000);
+  tmux.Keys("tlf", "F1");
+
+  // The CQ on a receive row of its own (the transmit window shows it too,
+  // with the mark where the transmitter goes back to receive).
+  auto receivedRow = [&](const std::string& text) {
+    const std::string screen = tmux.Screen("rtty");
+    return screen.find("\n" + text + "\n") != std::string::npos ||
+           screen.find("\n" + text + " \n") != std::string::npos;
+  };
+  bool sent = false;
+  for (const auto end = Clock::now() + std::chrono::seconds(30); !sent && Clock::now() < end; usleep(200000))
+    sent = receivedRow("CQ TEST DE PA0XYZ PA0XYZ");
+  EXPECT_TRUE(sent) << tmux.Screen("rtty");
+
+  // The far station's call: in the terminal's receive window, then in
+  // tlf's RTTY window (and in RTTYlog, where tlf writes what that window gets).
+  EXPECT_TRUE(tmux.WaitFor("rtty", "CQ CQ DE DL1ABC DL1ABC K", 90)) << tmux.Screen("rtty");
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (tmux.Screen("tlf").find("CQ CQ DE DL1ABC DL1ABC K") == std::string::npos && Clock::now() < end) {
+    // tlf redraws its RTTY window as it goes about its keys.
+    tmux.Keys("tlf", "D BSpace");
+    usleep(500000);
+  }
+  EXPECT_NE(tmux.Screen("tlf").find("CQ CQ DE DL1ABC DL1ABC K"), std::string::npos) << tmux.Screen("tlf");
+  std::FILE* log = std::fopen((logger + "/RTTYlog").c_str(), "r");
+  std::string rttyLog;
+  if (log) {
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, log)) rttyLog += buf;
+    std::fclose(log);
+  }
+  EXPECT_NE(rttyLog.find("CQ TEST DE PA0XYZ PA0XYZ"), std::string::npos) << rttyLog;
+  EXPECT_NE(rttyLog.find("CQ CQ DE DL1ABC DL1ABC K"), std::string::npos) << rttyLog;
+}
+
 }  // namespace
