@@ -2,8 +2,6 @@
 // against an independent client (python3's xmlrpc.client, in
 // xmlrpc_client.py beside this file), and against the contest logger tlf
 // itself, each in tmux on a server of its own.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "host/program_harness.h"
+#include "host/ptt_rigctld.h"
 
 namespace {
 
@@ -32,17 +31,7 @@ std::string Shell(const std::string& command) {
 }
 
 // A port nothing listens on just now.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+std::string FreePort() { return rtty::testing::Rigctld::FreePort(); }
 
 const std::string kClient = std::string(RTTY_SOURCE_DIR) + "/tests/host/xmlrpc_client.py";
 
@@ -96,14 +85,14 @@ TEST(XmlRpcProgram, AnIndependentClientDrivesTheTerminalAndHostilePeersHoldNothi
   if (Shell("command -v tmux").empty() || Shell("command -v python3").empty()) GTEST_SKIP() << "no tmux or python3";
   Program p;  // for its folder
   p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
-  const int port = FreePort();
+  const std::string port = FreePort();
   Tmux tmux;
-  ASSERT_TRUE(tmux.Start("rtty", p.folder(), Terminal("--com1 sim --xmlrpc " + std::to_string(port)), 80, 25));
+  ASSERT_TRUE(tmux.Start("rtty", p.folder(), Terminal("--com1 sim --xmlrpc " + port), 80, 25));
   ASSERT_TRUE(tmux.WaitFor("rtty", "Press any key to start")) << tmux.Screen("rtty");
   tmux.Keys("rtty", "x");
   ASSERT_TRUE(tmux.WaitFor("rtty", "1KEYS")) << tmux.Screen("rtty");
 
-  const std::string methods = Shell("python3 '" + kClient + "' " + std::to_string(port) + " methods 2>&1; echo rc=$?");
+  const std::string methods = Shell("python3 '" + kClient + "' " + port + " methods 2>&1; echo rc=$?");
   EXPECT_EQ(methods.find("FAIL"), std::string::npos) << methods;
   EXPECT_NE(methods.find("rc=0"), std::string::npos) << methods;
   // The logger's text was in the transmit window as it went, and came back
@@ -113,7 +102,7 @@ TEST(XmlRpcProgram, AnIndependentClientDrivesTheTerminalAndHostilePeersHoldNothi
   // Hostile peers: while they hold their connections, the screen's clock
   // turns and a typed key is drawn.
   const std::string out = p.folder() + "/hostile.txt";
-  Shell("python3 '" + kClient + "' " + std::to_string(port) + " hostile 6 > '" + out + "' 2>&1 &");
+  Shell("python3 '" + kClient + "' " + port + " hostile 6 > '" + out + "' 2>&1 &");
   const auto end = Clock::now() + std::chrono::seconds(30);
   while (p.ReadFile("hostile.txt").find("HOSTILE") == std::string::npos && Clock::now() < end) usleep(100000);
   ASSERT_NE(p.ReadFile("hostile.txt").find("HOSTILE"), std::string::npos) << p.ReadFile("hostile.txt");
@@ -173,16 +162,16 @@ TEST(XmlRpcProgram, TlfSendsItsCqThroughTheTerminalAndSeesTheCallsItReceives) {
   p.WriteFile("CALL.TXT", Baudot("CQ CQ DE DL1ABC DL1ABC K", 150));
   const std::string logger = p.folder() + "/tlf";
   fs::create_directories(logger + "/home");
-  const int port = FreePort();
+  const std::string port = FreePort();
   // The contest's rules (and the F1 message "CQ TEST DE % %") come with tlf.
   std::FILE* cfg = std::fopen((logger + "/logcfg.dat").c_str(), "w");
   ASSERT_NE(cfg, nullptr);
-  std::fprintf(cfg, "CALL=PA0XYZ\nRULES=waedc_eu_rtty\nRTTYMODE\nFLDIGI=http://127.0.0.1:%d/RPC2\n", port);
+  std::fprintf(cfg, "CALL=PA0XYZ\nRULES=waedc_eu_rtty\nRTTYMODE\nFLDIGI=http://127.0.0.1:%s/RPC2\n", port.c_str());
   std::fclose(cfg);
 
   Tmux tmux;
   ASSERT_TRUE(tmux.Start("rtty", p.folder(),
-                         Terminal("--com1 sim --play CALL.TXT --xmlrpc " + std::to_string(port)), 100, 30));
+                         Terminal("--com1 sim --play CALL.TXT --xmlrpc " + port), 100, 30));
   ASSERT_TRUE(tmux.WaitFor("rtty", "Press any key to start")) << tmux.Screen("rtty");
   tmux.Keys("rtty", "x");
   ASSERT_TRUE(tmux.WaitFor("rtty", "1KEYS")) << tmux.Screen("rtty");
