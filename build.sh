@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 
-packages=(g++ cmake make libncurses-dev libgtest-dev pkg-config tmux man-db groff sox ser2net libsndfile1-dev libasound2-dev libhamlib-dev libhamlib-utils picocom)
+packages=(g++ cmake make libncurses-dev libgtest-dev pkg-config tmux man-db groff sox ser2net libsndfile1-dev libasound2-dev libhamlib-dev libhamlib-utils picocom libxmlrpc-c++8-dev tlf python3)
 
 install_missing() {
   local missing=()

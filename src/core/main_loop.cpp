@@ -8,6 +8,7 @@
 #include "commands/function_keys.h"
 #include "commands/log_book.h"
 #include "commands/receive_copies.h"
+#include "commands/remote_control.h"
 #include "commands/selcal.h"
 #include "commands/transmit_file.h"
 #include "commands/typed_keys.h"
@@ -174,6 +175,7 @@ bool RunPass(Terminal& t) {
       RunPendingKeyCommands(t);
       busy = acted = true;
     }
+    if (RunRemoteCalls(t)) busy = acted = true;
   };
   boundary();
   // A restart leaves the loop before anything else happens.
@@ -219,8 +221,9 @@ bool RunPass(Terminal& t) {
       }
     }
     boundary();
-    // Back to receive after a code 5 (Ctrl-E) has gone out.
-    if (b.lastBufferCode == 5) {
+    // Back to receive after a code 5 (Ctrl-E) has gone out, or once the
+    // unkey mark is reached (the drain then waits for what went before).
+    if (b.lastBufferCode == 5 || b.lastBufferCode == UnkeyMarker) {
       SwitchDirection(t);
       b.lastBufferCode = 0;
       busy = true;

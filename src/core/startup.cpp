@@ -201,7 +201,11 @@ ProgramEnd RunTerminal(Terminal& t, const std::string& commandTail) {
       if (kind == RestartKind::Full) {
         CloseEverything(t);
         platform::Platform& io = *t.io;
+        // A logger outside reads on where it stopped: the received text
+        // keeps its positions through the restart.
+        RemoteLink remote = std::move(t.remote);
         t = Terminal(io);
+        t.remote = std::move(remote);
         t.RestartRequest = true;
       }
     }

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "clock/stamps.h"
 #include "commands/canned_messages.h"
 #include "commands/function_keys.h"
 #include "commands/receive_copies.h"
 #include "commands/receive_file.h"
+#include "commands/remote_control.h"
 #include "commands/selcal.h"
 #include "commands/transmit_file.h"
 #include "config/settings.h"
@@ -35,6 +37,8 @@ struct InsertQueue {
 // CAT link fills this in, and every contact logged takes it.
 struct RigState {
   std::int64_t frequencyHz = 0;  // the frequency a contact is logged on; 0 while unknown
+  std::string mode;                // the rig's mode as a logger named it ("USB", "RTTY"), or empty
+  std::vector<std::string> modes;  // the modes a logger said the rig has
 };
 
 struct Terminal {
@@ -82,6 +86,7 @@ struct Terminal {
   SelcalState selcal;
   bool notAtKeys = false;
   RigState rig;
+  RemoteLink remote;  // a logger that drives the terminal
   bool swapped = false;
 
   // Time.

@@ -126,8 +126,9 @@ void SendNextFromBuffer(Terminal& t) {
   const int c = b.codes[RingSlot(b.readIndex)];
   b.lastBufferCode = c;
   // The identification marker sends nothing; taken, it restarts the
-  // elapsed timer (the main loop sees it as the last buffer code).
-  if (c != IdMarker) SendCharacter(t, c);
+  // elapsed timer (the main loop sees it as the last buffer code). The
+  // unkey mark sends nothing either.
+  if (c != IdMarker && c != UnkeyMarker) SendCharacter(t, c);
   const int sent = b.readIndex;
   b.readIndex = RingNext(b.readIndex);
   ShowEntrySent(t, sent);

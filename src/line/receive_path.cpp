@@ -1,5 +1,6 @@
 #include "line/receive_path.h"
 
+#include "commands/remote_control.h"
 #include "core/terminal.h"
 #include "line/character_codes.h"
 #include "screen/display.h"
@@ -12,6 +13,7 @@ constexpr std::size_t kRecentLength = 10;
 
 void ReceiveWindowPut(Terminal& t, int ch) {
   ScrollbackBeforePut(t, ch);
+  RecordReceived(t, ch);
   ReceiveState& r = t.receive;
   const ScreenLayout& l = t.layout;
   const int c = ch & 0xFF;

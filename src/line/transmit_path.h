@@ -28,6 +28,9 @@ struct Terminal;
 inline constexpr int kBufferSlots = 4001;  // indices 0..4000
 inline constexpr int kBufferFullFill = 3998;
 inline constexpr int IdMarker = 254;
+// A mark that sends nothing: once it is taken, the terminal goes back to
+// receive after what went before it has left the line (a logger's "^r").
+inline constexpr int UnkeyMarker = 253;
 
 // Column markers besides the columns 1..W-1 of characters and CRs.
 inline constexpr int kMarkLineFeed = 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/cell_grid.h"
+#include "platform/remote_call.h"
 
 namespace platform {
 
@@ -190,6 +191,19 @@ class Platform {
   // A notice for the operator's message row (a serial device that went away
   // or came back, a device without modem lines), or empty. Taken once.
   virtual std::string TakeNotice() = 0;
+
+  // --- Remote control ------------------------------------------------------
+  // The oldest call from a program that drives the terminal (see
+  // remote_call.h), or false when none is waiting. Never waits.
+  virtual bool TakeRemoteCall(RemoteCall& /*call*/) { return false; }
+  // The answer to a call taken; an id no longer waited for is ignored.
+  virtual void AnswerRemoteCall(std::uint64_t /*id*/, const RemoteAnswer& /*answer*/) {}
+  // The centre between the two tones of a sound line, in hertz, or 0 when
+  // the line makes no tones of its own.
+  virtual double ToneCentreHz() { return 0; }
+  // Move both tones so that their centre is hz (the shift kept); false when
+  // the line has no tones or hz is out of the line's range.
+  virtual bool MoveToneCentre(double /*hz*/) { return false; }
 };
 
 }  // namespace platform

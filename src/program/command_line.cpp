@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/host/lines/line_names.h"
+#include "platform/host/xmlrpc/xmlrpc_server.h"
 
 namespace platform::host {
 namespace {
@@ -22,6 +23,14 @@ bool Tone(const char* option, const std::string& value, double& hz, std::string&
   }
   hz = static_cast<double>(n);
   return true;
+}
+
+// [HOST:]PORT: a port number at the end, after a colon or alone.
+bool LooksLikeAddress(const std::string& word) {
+  const std::size_t colon = word.rfind(':');
+  const std::string port = colon == std::string::npos ? word : word.substr(colon + 1);
+  return !port.empty() && word[0] != '-' &&
+         std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool SetPrinter(CommandLine& o, std::size_t n, const std::string& path) {
@@ -153,6 +162,20 @@ constexpr OptionRow kOptions[] = {
      "Unkey after *MINUTES* (0 to 1440) keyed with nothing typed or queued, and show TX TIME-OUT on the "
      "message row; 0 (the default) is off."},
 
+    {"--xmlrpc", "[[HOST:]PORT]", -1, "serve a logger over XML-RPC (see below)",
+     [](CommandLine& o, Values v, std::string& error) {
+       o.xmlrpc = true;
+       return ParseXmlRpcAddress(v.empty() ? std::string() : v[0], o.xmlrpcAddress, error);
+     },
+     "Serve XML-RPC on *PORT* (7362 when not given) for a contest logger that drives the terminal, such "
+     "as tlf with `FLDIGI` in its `logcfg.dat`: it sends its messages through the transmit buffer, shown "
+     "in the transmit window as typed text is, keys and unkeys the transmitter, and reads back what the "
+     "receive window shows; it may also set the QSO ID call, move the tones of a sound line and tell the "
+     "rig's frequency and mode. "
+     "The server listens on 127.0.0.1 only, unless *HOST* names another address (`0.0.0.0` for every "
+     "one): there is no password, so open it to a network only behind a firewall. "
+     "Off unless given; a port that cannot be had ends the program at once with status 1."},
+
     {"--new-station", "DIR CALL", 2, "make DIR with station files for call sign CALL",
      [](CommandLine& o, Values v, std::string&) {
        o.action = Action::kNewStation;
@@ -234,6 +257,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       return false;
     }
     std::vector<std::string> values;
+    if (row->values < 0) {
+      // One value, optional: given with '=', or the next word when it is an
+      // address, so that a bare option before the parameter file leaves it be.
+      if (eq != std::string::npos)
+        values.push_back(arg.substr(eq + 1));
+      else if (i + 1 < args.size() && LooksLikeAddress(args[i + 1]))
+        values.push_back(args[++i]);
+      if (!row->apply(out, values, error)) return false;
+      continue;
+    }
     if (eq != std::string::npos) {
       if (row->values == 0) {
         error = "option '" + name + "' takes no value (see --help)";
@@ -309,6 +342,9 @@ std::string UsageText() {
       "serial device), rigctld[:HOST:PORT] (a running rigctld, 127.0.0.1:4532 if\n"
       "not given), rig:MODEL:DEVICE (hamlib's rig model and the rig's device), or\n"
       "none (the radio keys itself on the audio, VOX; the default).\n"
+      "\n"
+      "--xmlrpc serves a contest logger (tlf: FLDIGI in logcfg.dat) on\n"
+      "127.0.0.1:7362 unless HOST:PORT or PORT is given.\n"
       "\n"
       "Quit the terminal with F5 (END) and then y. The manual page veltanorisk(1)\n"
       "tells the rest.\n";

@@ -17,6 +17,7 @@
 #include "platform/host/host_platform.h"
 #include "platform/host/lines/line_names.h"
 #include "platform/host/lines/ptt/ptt_factory.h"
+#include "platform/host/xmlrpc/xmlrpc_server.h"
 
 namespace platform::host {
 
@@ -40,6 +41,8 @@ struct CommandLine {
   PortOptions port;  // the sound line's options (--tx-audio, tones, --squelch, --ptt)
   std::string newStationDir, newStationCall;
   std::string adifLog;
+  bool xmlrpc = false;            // --xmlrpc: serve a logger at xmlrpcAddress
+  XmlRpcAddress xmlrpcAddress;
   double utcOffsetHours = 0;  // --utc-offset: the log's clock minus UTC
   std::string tail;           // the words that are not options, each after a blank
 };
@@ -48,7 +51,7 @@ struct CommandLine {
 struct OptionRow {
   const char* name;
   const char* value;  // the value words as the documents show them; null: none
-  int values;         // how many words the option takes
+  int values;         // how many words the option takes; -1: one, optional
   const char* help;   // its line in --help
   bool (*apply)(CommandLine& o, std::span<const std::string> values, std::string& error);
   // Its entry in the manual page and the README: sentences, `literal`

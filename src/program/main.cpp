@@ -24,6 +24,7 @@
 #include "platform/host/host_io.h"
 #include "platform/host/host_platform.h"
 #include "platform/host/lines/line_names.h"
+#include "platform/host/xmlrpc/xmlrpc_server.h"
 #include "platform/rounding.h"
 #include "program/command_line.h"
 #include "program/new_station.h"
@@ -31,7 +32,8 @@
 
 namespace {
 
-constexpr const char* kVersion = "veltanorisk 1.2G";
+constexpr const char* kName = "veltanorisk";
+constexpr const char* kVersion = "1.2G";
 // A log book is read whole; this is far more than any station's.
 constexpr std::size_t kLogLimit = 256u << 20;
 
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
       std::fputs(platform::host::UsageText().c_str(), stdout);
       return 0;
     case platform::host::Action::kVersion:
-      std::puts(kVersion);
+      std::printf("%s %s\n", kName, kVersion);
       return 0;
     case platform::host::Action::kNewStation:
       return NewStation(o);
@@ -132,6 +134,18 @@ int main(int argc, char** argv) {
   if (!OpenChannel(o.com1, platform::host::kCom1Base, "COM1", o.port, com1)) return 1;
   if (!OpenChannel(o.com2, platform::host::kCom2Base, "COM2", o.port, com2)) return 1;
 
+  // The logger's server listens before the screen is taken, so that a port
+  // in use is said on a normal terminal.
+  std::unique_ptr<platform::host::XmlRpcServer> xmlrpc;
+  if (o.xmlrpc) {
+    std::string error;
+    xmlrpc = platform::host::XmlRpcServer::Listen(o.xmlrpcAddress, kName, kVersion, error);
+    if (!xmlrpc) {
+      std::fprintf(stderr, "veltanorisk: --xmlrpc: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
   int rows = 0, cols = 0;
   const bool sized = platform::host::TerminalSize(rows, cols);
   o.host.width = o.width ? o.width : (!sized || cols >= 80) ? 80 : 40;
@@ -145,6 +159,10 @@ int main(int argc, char** argv) {
   std::string report;
   try {
     platform::host::HostPlatform host(std::move(o.host), std::move(com1), std::move(com2));
+    if (xmlrpc) {
+      host.wait().Join(*xmlrpc);
+      host.AttachRemoteCalls(xmlrpc.get());
+    }
     auto terminal = std::make_unique<rtty::Terminal>(host);
     const rtty::ProgramEnd end = rtty::RunTerminal(*terminal, o.tail);
     report = end.report;

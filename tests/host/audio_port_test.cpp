@@ -530,6 +530,19 @@ TEST(AudioPort, TuningKeysMoveTheTonesOntoTheSignalAndSetTheLine) {
   // Other keys are the terminal's.
   EXPECT_FALSE(port->TuningKey(Key::Extended(73)));  // PgUp
   EXPECT_FALSE(port->TuningKey(Key::Char('R')));
+
+  // A logger's carrier is the centre of the pair: moved, both tones follow
+  // with the shift kept, onto the signal as the keys put them; never past
+  // what the line sends.
+  EXPECT_NEAR(port->ToneCentreHz(), 2270, 2);
+  EXPECT_TRUE(port->MoveToneCentre(2210));
+  EXPECT_EQ(port->tones(), (modem::Tones{2125, 2295, true}));
+  EXPECT_NEAR(offset(), 60, 2);
+  EXPECT_TRUE(port->MoveToneCentre(2270));
+  EXPECT_NEAR(offset(), 0, 2);
+  EXPECT_FALSE(port->MoveToneCentre(3450));
+  EXPECT_FALSE(port->MoveToneCentre(250));
+  EXPECT_EQ(port->ToneCentreHz(), 2270);
 }
 
 }  // namespace

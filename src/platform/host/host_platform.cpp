@@ -377,6 +377,16 @@ TuningAid HostPlatform::TuningIndicator() {
   return p ? p->TuningIndicator() : TuningAid{};
 }
 
+double HostPlatform::ToneCentreHz() {
+  SerialPort* p = OpenPort();
+  return p ? p->ToneCentreHz() : 0;
+}
+
+bool HostPlatform::MoveToneCentre(double hz) {
+  SerialPort* p = OpenPort();
+  return p && p->MoveToneCentre(hz);
+}
+
 SendHold HostPlatform::CommSendHold() {
   SerialPort* p = OpenPort();
   return p ? p->Hold() : SendHold::kNone;

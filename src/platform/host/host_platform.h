@@ -62,6 +62,15 @@ struct HostOptions {
 // Size of the host terminal on standard output; false when unknown.
 bool TerminalSize(int& rows, int& cols);
 
+// Where calls for the terminal come from (a server for a logger): the
+// platform takes them and hands back the answers (Platform::TakeRemoteCall).
+class RemoteCallSource {
+ public:
+  virtual ~RemoteCallSource() = default;
+  virtual bool TakeCall(RemoteCall& call) = 0;
+  virtual void Answer(std::uint64_t id, const RemoteAnswer& answer) = 0;
+};
+
 class HostPlatform : public Platform {
  public:
   // The screen is drawn at most this often while received bytes stream.
@@ -84,6 +93,9 @@ class HostPlatform : public Platform {
   // The one wait, for whatever else has descriptors to watch (a PTT, a
   // connection to a rig, a server's socket) to join.
   HostWait& wait() { return wait_; }
+  // Calls for the terminal come from source from now on (null: none); the
+  // source must stay until the platform goes or another is attached.
+  void AttachRemoteCalls(RemoteCallSource* source) { remote_ = source; }
 
   CellGrid& Screen() override { return grid_; }
   void Bell() override;
@@ -118,6 +130,12 @@ class HostPlatform : public Platform {
   std::string TakeNotice() override;
   SendHold CommSendHold() override;
   TuningAid TuningIndicator() override;
+  bool TakeRemoteCall(RemoteCall& call) override { return remote_ && remote_->TakeCall(call); }
+  void AnswerRemoteCall(std::uint64_t id, const RemoteAnswer& answer) override {
+    if (remote_) remote_->Answer(id, answer);
+  }
+  double ToneCentreHz() override;
+  bool MoveToneCentre(double hz) override;
 
  private:
   // The session's own parts of the one wait. First, the signal pipe and
@@ -187,6 +205,7 @@ class HostPlatform : public Platform {
   struct sigaction oldStop_ {};
   bool haveTermios_ = false;
   int pipe_[2] = {-1, -1};
+  RemoteCallSource* remote_ = nullptr;
 };
 
 }  // namespace platform::host

@@ -264,6 +264,26 @@ void VirtualPlatform::Idle() {
     throw VirtualStall("waited with nothing scripted for too long");
 }
 
+std::uint64_t VirtualPlatform::QueueRemoteCall(std::string method, std::vector<RemoteValue> params) {
+  const std::uint64_t id = nextRemoteId_++;
+  remoteCalls_.push_back(RemoteCall{id, std::move(method), std::move(params)});
+  idleSinceUs_ = -1;
+  return id;
+}
+
+bool VirtualPlatform::TakeRemoteCall(RemoteCall& call) {
+  if (remoteCalls_.empty()) return false;
+  call = std::move(remoteCalls_.front());
+  remoteCalls_.pop_front();
+  return true;
+}
+
+bool VirtualPlatform::MoveToneCentre(double hz) {
+  if (toneCentreHz_ <= 0 || hz < lowestCentreHz_ || hz > highestCentreHz_) return false;
+  toneCentreHz_ = hz;
+  return true;
+}
+
 std::string VirtualPlatform::TakeNotice() {
   std::string n;
   n.swap(notice_);

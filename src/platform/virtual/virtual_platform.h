@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -74,6 +75,16 @@ class VirtualPlatform : public Platform {
   void SetIdleStep(std::int64_t microseconds) { idleStepUs_ = microseconds; }
   void SetStallLimit(std::int64_t microseconds) { stallLimitUs_ = microseconds; }
   void RequestStop() { stop_ = true; }
+  // A call from a program that drives the terminal, waiting from now on;
+  // its id, under which the answer comes (remoteAnswers()).
+  std::uint64_t QueueRemoteCall(std::string method, std::vector<RemoteValue> params = {});
+  // A sound line's tones: their centre (0: the line has none) and how far
+  // they may move (MoveToneCentre).
+  void SetToneCentre(double hz, double lowestHz = 200, double highestHz = 3500) {
+    toneCentreHz_ = hz;
+    lowestCentreHz_ = lowestHz;
+    highestCentreHz_ = highestHz;
+  }
   // Called at every Idle, before time passes: lets a test look at the
   // screen in the middle of a wait or script what arrives meanwhile.
   std::function<void()> onIdle;
@@ -97,6 +108,9 @@ class VirtualPlatform : public Platform {
   size_t keysWaiting() const { return keys_.size(); }
   size_t functionKeysWaiting() const { return functionKeys_.size(); }
   int idleCalls() const { return idleCalls_; }
+  // The answers given so far, by call id.
+  const std::map<std::uint64_t, RemoteAnswer>& remoteAnswers() const { return remoteAnswers_; }
+  size_t remoteCallsWaiting() const { return remoteCalls_.size(); }
 
   // --- Platform ---
   CellGrid& Screen() override { return grid_; }
@@ -142,6 +156,10 @@ class VirtualPlatform : public Platform {
   void SetTuningIndicator(TuningAid aid) { tuning_ = std::move(aid); }
   void SetTransmitTimeOut(int minutes) { txTimeOutMinutes_ = minutes; }
   std::string TakeNotice() override;
+  bool TakeRemoteCall(RemoteCall& call) override;
+  void AnswerRemoteCall(std::uint64_t id, const RemoteAnswer& answer) override { remoteAnswers_[id] = answer; }
+  double ToneCentreHz() override { return toneCentreHz_; }
+  bool MoveToneCentre(double hz) override;
 
   // The machine-model byte (0xFC a standard PC, 0xFD a PCjr).
   void SetModelByte(std::uint8_t b) { model_ = b; }
@@ -185,6 +203,10 @@ class VirtualPlatform : public Platform {
   TuningAid tuning_;
   std::uint8_t model_ = 0xFC;
   std::string notice_;
+  std::deque<RemoteCall> remoteCalls_;
+  std::map<std::uint64_t, RemoteAnswer> remoteAnswers_;
+  std::uint64_t nextRemoteId_ = 1;
+  double toneCentreHz_ = 0, lowestCentreHz_ = 0, highestCentreHz_ = 0;
 };
 
 }  // namespace platform

@@ -74,6 +74,9 @@ class SerialPort {
   // A key that tunes the line (a sound line's retuning, squelch, AFC and
   // reverse keys): true when the line took it.
   virtual bool TuningKey(const Key& /*key*/) { return false; }
+  // A sound line's tones (see Platform::ToneCentreHz, MoveToneCentre).
+  virtual double ToneCentreHz() { return 0; }
+  virtual bool MoveToneCentre(double /*hz*/) { return false; }
   // Why the line holds back what is written (see platform::SendHold).
   virtual SendHold Hold() { return SendHold::kNone; }
 };

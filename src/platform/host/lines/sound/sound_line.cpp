@@ -224,6 +224,13 @@ void SoundLine::SetTones(const modem::Tones& tones) {
   if (mod_) mod_->SetTones(tones_);
 }
 
+bool SoundLine::MoveToneCentre(double hz) {
+  const double by = hz - ToneCentreHz();
+  if (!std::isfinite(hz) || tones_.Low() + by < kLowestToneHz || tones_.High() + by > kHighestToneHz) return false;
+  SetTones(tones_.Moved(by));
+  return true;
+}
+
 bool SoundLine::TuningKey(const Key& key) {
   if (key.kind != Key::Kind::Extended) return false;
   modem::Tones t = tones_;

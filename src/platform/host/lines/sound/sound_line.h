@@ -71,6 +71,11 @@ class SoundLine : public UartPort {
 
   TuningAid TuningIndicator() override;
   bool TuningKey(const Key& key) override;
+  // The centre between the two tones; moving it moves both, the shift kept,
+  // for receive and transmit alike (false when a tone would leave the
+  // range the line sends).
+  double ToneCentreHz() override { return (tones_.Low() + tones_.High()) / 2; }
+  bool MoveToneCentre(double hz) override;
   bool Keyed() const { return keyed_; }
   const modem::Tones& tones() const { return tones_; }
   bool afc() const { return afc_; }
