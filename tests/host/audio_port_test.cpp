@@ -95,9 +95,12 @@ void RunUntil(SoundLine& port, Done done, double seconds) {
   while (!done() && MonotonicUs() < end) {
     std::vector<pollfd> fds;
     port.AddPollFds(fds);
+    // A card whose capture is polled wakes the wait by its descriptors
+    // alone; otherwise there must be a deadline.
     const std::int64_t deadline = port.NextDeadlineUs();
-    ASSERT_GE(deadline, 0) << "nothing to wait for";
-    const std::int64_t waitUs = std::max<std::int64_t>(deadline - MonotonicUs(), 0);
+    ASSERT_TRUE(deadline >= 0 || !fds.empty()) << "nothing to wait for";
+    const std::int64_t waitUs =
+        deadline >= 0 ? std::max<std::int64_t>(deadline - MonotonicUs(), 0) : std::max<std::int64_t>(end - MonotonicUs(), 0);
     poll(fds.data(), fds.size(), static_cast<int>((waitUs + 999) / 1000));
     port.Service(fds.data(), fds.size());
   }
