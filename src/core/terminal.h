@@ -31,9 +31,12 @@ struct InsertQueue {
   bool active = false;
 };
 
-// The rig as far as the terminal knows it. Nothing reads the rig yet: a
-// CAT link fills this in, and every contact logged takes it.
+// The rig as far as the terminal knows it: the platform's CAT link read at
+// every status refresh (ReadRig), and every contact logged takes it.
 struct RigState {
+  bool cat = false;              // a CAT link is set up
+  std::int64_t dialHz = 0;       // the rig's dial; 0 while unknown
+  std::string mode;              // the rig's mode ("USB", "RTTY", ...)
   std::int64_t frequencyHz = 0;  // the frequency a contact is logged on; 0 while unknown
 };
 

@@ -38,6 +38,7 @@ struct CommandLine {
   int width = 0;  // 0: from the window
   std::string play;
   PortOptions port;  // the sound line's options (--tx-audio, tones, --squelch, --ptt)
+  std::string cat;   // --cat: the rig's CAT link, or empty for none
   std::string newStationDir, newStationCall;
   std::string adifLog;
   double utcOffsetHours = 0;  // --utc-offset: the log's clock minus UTC

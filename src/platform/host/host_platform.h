@@ -42,6 +42,7 @@
 #include "platform/file_table.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_wait.h"
+#include "platform/host/lines/ptt/cat.h"
 #include "platform/host/lines/serial_port.h"
 #include "platform/host/printer.h"
 #include "platform/host/term/key_decoder.h"
@@ -84,6 +85,10 @@ class HostPlatform : public Platform {
   // The one wait, for whatever else has descriptors to watch (a PTT, a
   // connection to a rig, a server's socket) to join.
   HostWait& wait() { return wait_; }
+  // The rig's CAT link (Rig, SetRigFrequency, SetRigMode), with the audio
+  // mark tone of the line. join: the link joins the one wait (false when
+  // a sound line already services it as its PTT).
+  void AttachCat(std::shared_ptr<Cat> cat, bool join, double markHz);
 
   CellGrid& Screen() override { return grid_; }
   void Bell() override;
@@ -118,6 +123,9 @@ class HostPlatform : public Platform {
   std::string TakeNotice() override;
   SendHold CommSendHold() override;
   TuningAid TuningIndicator() override;
+  RigReading Rig() override;
+  bool SetRigFrequency(std::int64_t hz) override;
+  bool SetRigMode(std::string_view mode) override;
 
  private:
   // The session's own parts of the one wait. First, the signal pipe and
@@ -171,6 +179,9 @@ class HostPlatform : public Platform {
   HostClock clock_;
   std::deque<std::string> notices_;
   HostWait wait_;
+  std::shared_ptr<Cat> cat_;
+  bool catJoined_ = false;
+  double markHz_ = 2125;
   SessionMember session_{*this};
   KeyboardMember keyboard_{*this};
   std::int64_t lastTickUs_ = 0;

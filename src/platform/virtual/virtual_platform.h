@@ -147,6 +147,13 @@ class VirtualPlatform : public Platform {
   void SetModelByte(std::uint8_t b) { model_ = b; }
   void PostNotice(std::string text) { notice_ = std::move(text); }
 
+  // A rig on a CAT link that goes wherever it is asked, at once. SetRig
+  // sets what it reads (cat false: no CAT at all, the default).
+  RigReading Rig() override { return rig_; }
+  void SetRig(RigReading rig) { rig_ = std::move(rig); }
+  bool SetRigFrequency(std::int64_t hz) override;
+  bool SetRigMode(std::string_view mode) override;
+
  private:
   Uart8250* UartFor(std::uint16_t port);
   Uart8250& OpenUart() { return openChannel_ == 2 ? com2_ : com1_; }
@@ -185,6 +192,7 @@ class VirtualPlatform : public Platform {
   TuningAid tuning_;
   std::uint8_t model_ = 0xFC;
   std::string notice_;
+  RigReading rig_;
 };
 
 }  // namespace platform
