@@ -328,6 +328,10 @@ std::string UsageText() {
       "not given), rig:MODEL:DEVICE (hamlib's rig model and the rig's device), or\n"
       "none (the radio keys itself on the audio, VOX; the default).\n"
       "\n"
+      "--cat reads the rig's dial and mode from rigctld[:HOST:PORT] or\n"
+      "rig:MODEL:DEVICE, as --ptt names them; one link serves both when they\n"
+      "name the same rig.\n"
+      "\n"
       "Quit the terminal with F5 (END) and then y. The manual page veltanorisk(1)\n"
       "tells the rest.\n";
   return text;
