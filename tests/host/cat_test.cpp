@@ -12,42 +12,12 @@
 
 #include "host/ptt_rigctld.h"
 #include "host/tcp_peer.h"
-#include "platform/host/monotonic.h"
+#include "host/wait_loop.h"
 
 namespace platform::host {
 namespace {
 
 using rtty::testing::Rigctld;
-
-// The host's one wait with a CAT link as its only member.
-struct CatLoop {
-  explicit CatLoop(Cat& c) : cat(c) {}
-  Cat& cat;
-  std::vector<std::string> notices;
-  int wakes = 0;
-
-  template <typename Done>
-  bool Until(double seconds, Done done) {
-    const std::int64_t end = MonotonicUs() + static_cast<std::int64_t>(seconds * 1e6);
-    for (;;) {
-      for (std::string n = cat.TakeNotice(); !n.empty(); n = cat.TakeNotice()) notices.push_back(n);
-      if (done()) return true;
-      const std::int64_t now = MonotonicUs();
-      if (now >= end) return false;
-      std::vector<pollfd> fds;
-      cat.Member().AddPollFds(fds);
-      std::int64_t until = cat.Member().NextDeadlineUs(now);
-      if (until < 0 || until > end) until = std::min(end, now + 50000);
-      poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(until - now, 0) / 1000 + 1));
-      ++wakes;
-      cat.Member().Service(fds.data(), fds.size(), MonotonicUs());
-    }
-  }
-  bool Said(const std::string& text) const {
-    return std::any_of(notices.begin(), notices.end(),
-                       [&](const std::string& n) { return n.find(text) != std::string::npos; });
-  }
-};
 
 TEST(CatSpec, TheFormsOfThePttsRigKinds) {
   struct Case {
@@ -100,7 +70,7 @@ TEST_P(RigctldCat, ReadsTheRigMovesItAndRidesOutARigctldThatGoes) {
   ASSERT_TRUE(link.cat);
   EXPECT_FALSE(link.ptt);
   Cat& cat = *link.cat;
-  CatLoop loop{cat};
+  Loop loop{cat};
   // The dummy rig starts on 145 MHz FM.
   ASSERT_TRUE(loop.Until(20, [&] { return cat.DialHz() == 145000000 && cat.Mode() == "FM"; }));
   // Turned by someone else: read within about a second.
@@ -139,7 +109,7 @@ TEST(RigctldCatShared, OneConnectionKeysAndReadsTheRig) {
   std::string error;
   ASSERT_TRUE(OpenCat(spec, spec, link, error)) << error;
   ASSERT_TRUE(link.ptt) << "a link of its own";
-  CatLoop loop{*link.cat};
+  Loop loop{*link.cat};
   link.ptt->Set(true);
   ASSERT_TRUE(loop.Until(20, [&] { return !link.ptt->Pending() && link.cat->DialHz() == 145000000; }));
   EXPECT_EQ(rig.Ptt(), 1);
@@ -166,7 +136,7 @@ TEST(RigctldCatHostile, NonsenseOrSilenceIsSaidAndNeverHoldsTheLoop) {
     CatLink link;
     std::string error;
     ASSERT_TRUE(OpenCat("rigctld:127.0.0.1:" + std::to_string(peer.port()), "", link, error)) << error;
-    CatLoop loop{*link.cat};
+    Loop loop{*link.cat};
     std::vector<int> connections;
     auto answer = [&] {
       if (const int fd = peer.Accept(0); fd >= 0) connections.push_back(fd);

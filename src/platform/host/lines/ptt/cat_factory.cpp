@@ -2,7 +2,6 @@
 
 #include "platform/host/lines/hamlib/hamlib_module.h"
 #include "platform/host/lines/ptt/ptt_rigctld.h"
-#include "platform/host/module_loader.h"
 
 namespace platform::host {
 
@@ -10,20 +9,8 @@ namespace {
 
 // A rig's CAT alone, from the hamlib module.
 std::unique_ptr<Cat> OpenRigCat(int model, const std::string& device, std::string& error) {
-#ifdef RTTY_HAMLIB_MISSING
-  (void)model;
-  (void)device;
-  error = "this build has no rig control: it was made without " RTTY_HAMLIB_MISSING;
-  return nullptr;
-#else
-  const auto* module =
-      static_cast<const HamlibModule*>(LoadModuleTable(kHamlibModuleFile, kHamlibModuleTable, error));
-  if (module == nullptr) {
-    error = "no rig control: " + error;
-    return nullptr;
-  }
-  return module->openCat(model, device, error);
-#endif
+  const HamlibModule* module = LoadHamlibModule(error);
+  return module ? module->openCat(model, device, error) : nullptr;
 }
 
 bool SameRig(const PttSpec& a, const PttSpec& b) {
