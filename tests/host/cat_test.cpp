@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,37 @@ TEST(RigctldCatShared, OneConnectionKeysAndReadsTheRig) {
   ASSERT_TRUE(loop.Until(20, [&] { return !link.ptt->On(); }));
   EXPECT_EQ(rig.Ptt(), 0);
   EXPECT_TRUE(loop.notices.empty()) << loop.notices[0];
+}
+
+// A rig that refuses its PTT (a rigctld started without a PTT type) but
+// answers CAT: the shared link says the refusal once, keeps holding the
+// sending, and goes on reading the rig over the same connection.
+TEST(RigctldCatShared, ARefusedPttLeavesTheReadingGoing) {
+  rtty::testing::TcpPeer peer;
+  const std::string spec = "rigctld:127.0.0.1:" + std::to_string(peer.port());
+  CatLink link;
+  std::string error;
+  ASSERT_TRUE(OpenCat(spec, spec, link, error)) << error;
+  Loop loop{*link.cat};
+  std::vector<int> connections;
+  auto answer = [&] {
+    if (const int fd = peer.Accept(0); fd >= 0) connections.push_back(fd);
+    for (const int fd : connections) {
+      std::istringstream asked(rtty::testing::TcpPeer::Take(fd));
+      for (std::string line; std::getline(asked, line);)
+        rtty::testing::TcpPeer::Offer(fd, line == "f" ? "7040000\n" : line == "m" ? "RTTY\n300\n" : "RPRT -1\n");
+    }
+  };
+  link.ptt->Set(true);
+  ASSERT_TRUE(loop.Until(20, [&] { return answer(), link.cat->DialHz() == 7040000 && !loop.notices.empty(); }));
+  EXPECT_EQ(loop.notices[0], "RIG: RIGCTLD AT 127.0.0.1:" + std::to_string(peer.port()) + " REFUSES PTT (RPRT -1)");
+  loop.Until(2.5, [&] { return answer(), false; });
+  EXPECT_EQ(link.cat->Mode(), "RTTY");
+  EXPECT_TRUE(link.ptt->Pending()) << "sending would go out unkeyed";
+  EXPECT_EQ(connections.size(), 1u);
+  EXPECT_EQ(loop.notices.size(), 1u);
+  link.ptt->Set(false);
+  link = {};  // its goodbye is refused too, and ends all the same
 }
 
 // Far ends no rigctld would be: one that answers every line with words,

@@ -160,11 +160,11 @@ bool RigctldPtt::CatDue(std::int64_t nowUs) const {
 
 void RigctldPtt::Step(std::int64_t nowUs) {
   const int want = want_ ? 1 : 0;
-  if (Busy() || (!PttDue() && !CatDue(nowUs))) return;
+  if (Busy() || (!PttDue(nowUs) && !CatDue(nowUs))) return;
   if (retryAtUs_ >= 0 && nowUs < retryAtUs_) return;  // resting after trouble
   if (state_ == kClosed) StartConnect(nowUs);
   if (state_ != kConnected) return;
-  if (!PttDue()) return AskCat(nowUs);
+  if (!PttDue(nowUs)) return AskCat(nowUs);
   if (want_) watchdog_.Keyed();
   out_ += want_ ? "T 1\n" : "T 0\n";
   asked_ = want;
@@ -253,11 +253,19 @@ void RigctldPtt::Answer(const std::string& line, std::int64_t nowUs) {
   if (code != 0) {
     far_ = -1;
     asked_ = -1;
-    return Drop(prefix_ + where_ + " REFUSES PTT (" + line + ")", nowUs);
+    if (!cat_) return Drop(prefix_ + where_ + " REFUSES PTT (" + line + ")", nowUs);
+    // The link itself is sound and goes on reading the rig; the PTT is
+    // asked again after a rest.
+    pttRestUntilUs_ = nowUs + kRetryUs;
+    if (!pttRefusedSaid_) notices_.push_back(prefix_ + where_ + " REFUSES PTT (" + line + ")");
+    pttRefusedSaid_ = true;
+    return;
   }
   far_ = asked_;
   asked_ = -1;
   if (far_ == 0) watchdog_.Released();
+  if (pttRefusedSaid_ && !troubleSaid_) notices_.push_back(prefix_ + where_ + " ANSWERS AGAIN");
+  pttRefusedSaid_ = false;
   Answered();
 }
 
@@ -395,7 +403,8 @@ std::int64_t RigctldPtt::NextDeadlineUs(std::int64_t nowUs) {
   if (state_ == kConnecting) until(connectUntilUs_);
   if (asked_ >= 0) until(askedAtUs_ + kAnswerUs);
   if (query_ != kNoQuery) until(queryAtUs_ + kAnswerUs);
-  if (!Busy() && (PttDue() || cat_) && retryAtUs_ > nowUs) until(retryAtUs_);
+  if (!Busy() && (PttDue(nowUs) || cat_) && retryAtUs_ > nowUs) until(retryAtUs_);
+  if (!Busy() && ptt_ && far_ != (want_ ? 1 : 0) && pttRestUntilUs_ > nowUs) until(pttRestUntilUs_);
   if (!Busy() && cat_ && state_ == kConnected) until(pollAtUs_);
   return next;
 }

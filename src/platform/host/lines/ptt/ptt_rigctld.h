@@ -22,7 +22,9 @@
 // Cat::kPollUs, answered by the dial frequency, and by the mode and its
 // passband, each on a line of its own (or "RPRT -N" when the rig cannot
 // tell); "F HZ\n" and "M MODE -1\n" (the passband left as it is) move the
-// rig when asked. Still one command is out at a time, the PTT's first. A
+// rig when asked. Still one command is out at a time, the PTT's first; a
+// PTT refused on such a link keeps the connection, so that the reading
+// goes on, and is asked again after kRetryUs. A
 // CAT link has no watchdog of its own: it never keys. While the
 // connection is down the dial is not known, and it is tried again every
 // kRetryUs.
@@ -98,7 +100,7 @@ class RigctldPtt final : public Ptt, public Cat {
   static std::unique_ptr<RigctldPtt> Resolve(const std::string& host, const std::string& port,
                                              std::string& error, const char* option);
   bool Busy() const { return asked_ >= 0 || query_ != kNoQuery; }
-  bool PttDue() const { return ptt_ && far_ != (want_ ? 1 : 0); }
+  bool PttDue(std::int64_t nowUs) const { return ptt_ && far_ != (want_ ? 1 : 0) && nowUs >= pttRestUntilUs_; }
   bool CatDue(std::int64_t nowUs) const;
   // The next CAT command, on a connection that is up and idle.
   void AskCat(std::int64_t nowUs);
@@ -146,6 +148,10 @@ class RigctldPtt final : public Ptt, public Cat {
   std::int64_t setHz_ = 0;  // asked for, not yet sent; 0 none
   std::string setMode_;
   bool catTroubleSaid_ = false;  // the rig could not tell, or refused
+  // A link that also reads the rig keeps its connection when the PTT is
+  // refused, and asks the PTT again after this.
+  std::int64_t pttRestUntilUs_ = -1;
+  bool pttRefusedSaid_ = false;
 
   bool troubleSaid_ = false;
   std::deque<std::string> notices_;
