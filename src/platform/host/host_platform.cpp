@@ -371,7 +371,8 @@ std::string HostPlatform::TakeNotice() {
     for (std::string n = p->TakeNotice(); !n.empty(); n = p->TakeNotice()) notices_.push_back(std::move(n));
   }
   if (cat_)
-    for (std::string n = cat_->TakeNotice(); !n.empty(); n = cat_->TakeNotice()) notices_.push_back(std::move(n));
+    for (std::string n = cat_->TakeNotice(); !n.empty(); n = cat_->TakeNotice())
+      notices_.push_back(std::move(n));
   return TakeFirst(notices_);
 }
 

@@ -116,7 +116,8 @@ std::string CatTurn(HamlibPtt::Mailbox& box, std::int64_t setHz, const std::stri
   }
   if (!setMode.empty()) {
     const rmode_t m = rig_parse_mode(setMode.c_str());
-    const int r = m == RIG_MODE_NONE ? -RIG_EINVAL : rig_set_mode(box.rig, RIG_VFO_CURR, m, RIG_PASSBAND_NOCHANGE);
+    const int r =
+        m == RIG_MODE_NONE ? -RIG_EINVAL : rig_set_mode(box.rig, RIG_VFO_CURR, m, RIG_PASSBAND_NOCHANGE);
     if (r != RIG_OK) refused = box.prefix + box.name + " REFUSES THE MODE: " + HamlibErrorText(r);
   }
   freq_t f = 0;
@@ -296,7 +297,8 @@ void HamlibPtt::SetMode(const std::string& mode) {
   box_->cv.notify_all();
 }
 
-std::unique_ptr<HamlibPtt> HamlibPtt::Start(int model, const std::string& device, bool keys, std::string& error) {
+std::unique_ptr<HamlibPtt> HamlibPtt::Start(int model, const std::string& device, bool keys,
+                                            std::string& error) {
   SilenceHamlib();
   auto box = std::make_shared<Mailbox>();
   box->name = "RIG " + std::to_string(model) + " ON " + device;
@@ -330,8 +332,8 @@ std::unique_ptr<HamlibPtt> HamlibPtt::Start(int model, const std::string& device
   box->device = device;
   box->rig = NewRig(model, device);
   if (box->rig == nullptr) {
-    error = option + " " + name + ": hamlib has no rig model " +
-            std::to_string(model) + " (rigctl -l lists them)";
+    error = option + " " + name + ": hamlib has no rig model " + std::to_string(model) +
+            " (rigctl -l lists them)";
     return nullptr;
   }
   box->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

@@ -70,7 +70,8 @@ class HamlibPtt final : public Ptt, public Cat {
 
  private:
   explicit HamlibPtt(std::shared_ptr<Mailbox> box);
-  static std::unique_ptr<HamlibPtt> Start(int model, const std::string& device, bool keys, std::string& error);
+  static std::unique_ptr<HamlibPtt> Start(int model, const std::string& device, bool keys,
+                                          std::string& error);
 
   std::shared_ptr<Mailbox> box_;
   std::thread worker_;

@@ -201,7 +201,9 @@ void RigctldPtt::SetMode(const std::string& mode) {
 
 void RigctldPtt::StartConnect(std::int64_t nowUs) {
   fd_ = NewSocket(peer_);
-  if (fd_ < 0) return Drop(prefix_ + std::string("NO SOCKET FOR ") + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
+  if (fd_ < 0)
+    return Drop(prefix_ + std::string("NO SOCKET FOR ") + where_ + ": " + NoticeCase(std::strerror(errno)),
+                nowUs);
   in_.Clear();
   out_.clear();
   unasked_ = 0;
@@ -209,7 +211,8 @@ void RigctldPtt::StartConnect(std::int64_t nowUs) {
     state_ = kConnected;
     return;
   }
-  if (errno != EINPROGRESS) return Drop(prefix_ + std::string("NO ") + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
+  if (errno != EINPROGRESS)
+    return Drop(prefix_ + std::string("NO ") + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
   state_ = kConnecting;
   connectUntilUs_ = nowUs + kConnectUs;
 }
@@ -221,7 +224,9 @@ void RigctldPtt::CheckConnect(std::int64_t nowUs) {
     return;
   }
   if (e == EINPROGRESS && nowUs < connectUntilUs_) return;  // still on its way
-  Drop(prefix_ + std::string("NO ") + where_ + ": " + NoticeCase(std::strerror(e == EINPROGRESS ? ETIMEDOUT : e)), nowUs);
+  Drop(prefix_ + std::string("NO ") + where_ + ": " +
+           NoticeCase(std::strerror(e == EINPROGRESS ? ETIMEDOUT : e)),
+       nowUs);
 }
 
 void RigctldPtt::Read(std::int64_t nowUs) {
@@ -289,7 +294,7 @@ void RigctldPtt::CatAnswer(const std::string& line, std::int64_t nowUs) {
       pollAtUs_ = nowUs + kPollUs;
     }
     if (code != 0 && !catTroubleSaid_) {
-      const char* what = query == kSetFreq ? " REFUSES THE FREQUENCY ("
+      const char* what = query == kSetFreq   ? " REFUSES THE FREQUENCY ("
                          : query == kSetMode ? " REFUSES THE MODE ("
                                              : " CANNOT READ THE RIG (";
       notices_.push_back(prefix_ + where_ + what + line + ")");
@@ -304,7 +309,8 @@ void RigctldPtt::CatAnswer(const std::string& line, std::int64_t nowUs) {
       // Hertz, perhaps with a fraction ("14074000" or "14074000.000000").
       const std::string whole = line.substr(0, line.find('.'));
       if (whole.empty() || whole.size() > 13 || whole.find_first_not_of("0123456789") != std::string::npos ||
-          (whole.size() < line.size() && line.find_first_not_of("0123456789", whole.size() + 1) != std::string::npos))
+          (whole.size() < line.size() &&
+           line.find_first_not_of("0123456789", whole.size() + 1) != std::string::npos))
         return Drop(prefix_ + where_ + " TALKS NONSENSE", nowUs);
       dialHz_ = std::stoll(whole);
       query_ = kMode;
@@ -314,8 +320,8 @@ void RigctldPtt::CatAnswer(const std::string& line, std::int64_t nowUs) {
       break;
     }
     case kMode:
-      if (line.empty() || line.size() > 12 || line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") !=
-                                                  std::string::npos)
+      if (line.empty() || line.size() > 12 ||
+          line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") != std::string::npos)
         return Drop(prefix_ + where_ + " TALKS NONSENSE", nowUs);
       readMode_ = line;
       query_ = kPassband;

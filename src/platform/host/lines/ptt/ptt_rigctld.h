@@ -100,7 +100,9 @@ class RigctldPtt final : public Ptt, public Cat {
   static std::unique_ptr<RigctldPtt> Resolve(const std::string& host, const std::string& port,
                                              std::string& error, const char* option);
   bool Busy() const { return asked_ >= 0 || query_ != kNoQuery; }
-  bool PttDue(std::int64_t nowUs) const { return ptt_ && far_ != (want_ ? 1 : 0) && nowUs >= pttRestUntilUs_; }
+  bool PttDue(std::int64_t nowUs) const {
+    return ptt_ && far_ != (want_ ? 1 : 0) && nowUs >= pttRestUntilUs_;
+  }
   bool CatDue(std::int64_t nowUs) const;
   // The next CAT command, on a connection that is up and idle.
   void AskCat(std::int64_t nowUs);
@@ -144,7 +146,7 @@ class RigctldPtt final : public Ptt, public Cat {
   std::int64_t pollAtUs_ = 0;  // the next reading is due
   std::int64_t dialHz_ = 0;
   std::string mode_;
-  std::string readMode_;  // the mode of a reading under way
+  std::string readMode_;    // the mode of a reading under way
   std::int64_t setHz_ = 0;  // asked for, not yet sent; 0 none
   std::string setMode_;
   bool catTroubleSaid_ = false;  // the rig could not tell, or refused
