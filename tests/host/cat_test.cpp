@@ -98,14 +98,8 @@ TEST_P(RigctldCat, ReadsTheRigMovesItAndRidesOutARigctldThatGoes) {
   EXPECT_TRUE(loop.Until(5, [&] { return loop.Said("ANSWERS AGAIN"); })) << loop.notices.back();
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RigctldCat, ::testing::Values("rigctld:127.0.0.1:", "rig:2:127.0.0.1:"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "Rigctld" : "Hamlib"); });
-
-TEST(RigctldCatShared, OneConnectionKeysAndReadsTheRig) {
-  if (!Rigctld::Installed()) GTEST_SKIP() << "rigctld is not installed";
-  Rigctld rig;
-  ASSERT_TRUE(rig.Start());
-  const std::string spec = "rigctld:127.0.0.1:" + rig.port();
+TEST_P(RigctldCat, SharedWithThePttOneConnectionKeysAndReadsTheRig) {
+  const std::string spec = Spec();
   CatLink link;
   std::string error;
   ASSERT_TRUE(OpenCat(spec, spec, link, error)) << error;
@@ -123,6 +117,9 @@ TEST(RigctldCatShared, OneConnectionKeysAndReadsTheRig) {
   EXPECT_EQ(rig.Ptt(), 0);
   EXPECT_TRUE(loop.notices.empty()) << loop.notices[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RigctldCat, ::testing::Values("rigctld:127.0.0.1:", "rig:2:127.0.0.1:"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Rigctld" : "Hamlib"); });
 
 // A rig that refuses its PTT (a rigctld started without a PTT type) but
 // answers CAT: the shared link says the refusal once, keeps holding the
