@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "clock/clock_reading.h"
+#include "commands/rig_state.h"
 #include "core/terminal.h"
 #include "screen/transmitter_state.h"
 #include "screen/tuning_aid.h"
@@ -68,6 +69,18 @@ void StatusRefresh(Terminal& t) {
   // File names.
   if (t.receiveFile.open) FileField(t, 41, 1, "RX-" + t.receiveFile.name);
   if (t.transmitFile.active) FileField(t, 61, 21, "TX-" + t.transmitFile.name);
+  // The rig's dial and mode, in the first file field no file name holds
+  // (there is no room while both do).
+  ReadRig(t);
+  if (t.rig.cat) {
+    std::string rig = RigFieldText(t.rig, kFileFieldWidth);
+    rig.resize(kFileFieldWidth, ' ');  // over a longer reading before
+    if (!t.receiveFile.open) {
+      FileField(t, 41, 1, rig);
+    } else if (!t.transmitFile.active) {
+      FileField(t, 61, 21, rig);
+    }
+  }
   // The message row empties itself after its time; a platform notice
   // (a serial device gone or back) takes its place.
   if (t.screen.messageShown && r.second == t.screen.messageEraseSecond) EraseMessage(t);

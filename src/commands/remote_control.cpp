@@ -150,9 +150,25 @@ RemoteAnswer SetCarrier(Terminal& t, Params p) {
 RemoteAnswer SetFrequency(Terminal& t, Params p) {
   const double hz = Number(p, 0);
   if (!std::isfinite(hz) || hz < 0 || hz > 1e12) return RemoteAnswer::Fault("rig.set_frequency: no frequency");
-  const double before = static_cast<double>(t.rig.frequencyHz);
-  t.rig.frequencyHz = std::llround(hz);
+  const double before = static_cast<double>(t.rig.cat ? t.rig.dialHz : t.rig.frequencyHz);
+  // With CAT the rig itself goes there, and its next reading says so;
+  // without, the logger's word is the frequency contacts are logged on.
+  if (t.rig.cat) {
+    if (!t.io->SetRigFrequency(std::llround(hz))) return RemoteAnswer::Fault("rig.set_frequency: the rig cannot go there");
+  } else {
+    t.rig.frequencyHz = std::llround(hz);
+  }
   return Value(before);
+}
+
+RemoteAnswer SetMode(Terminal& t, Params p) {
+  const std::string mode = Text(p, 0);
+  if (t.rig.cat) {
+    if (mode.size() > kFieldLength || !PlainAscii(mode) || !t.io->SetRigMode(mode))
+      return RemoteAnswer::Fault("rig.set_mode: the rig has no such mode");
+    return Nil();
+  }
+  return SetField(t.rig.mode, mode, kFieldLength, "rig.set_mode");
 }
 
 RemoteAnswer SetModes(Terminal& t, Params p) {
@@ -188,8 +204,7 @@ constexpr Method kMethods[] = {
     {"modem.get_carrier", "", [](Terminal& t, Params) { return Value(Carrier(t)); }},
     {"modem.set_carrier", "i", SetCarrier},
     {"rig.set_frequency", "d", SetFrequency},
-    {"rig.set_mode", "s",
-     [](Terminal& t, Params p) { return SetField(t.rig.mode, Text(p, 0), kFieldLength, "rig.set_mode"); }},
+    {"rig.set_mode", "s", SetMode},
     {"rig.set_modes", "a", SetModes},
     {"log.get_call", "", [](Terminal& t, Params) { return Value(t.messages.QsoCall); }},
     {"log.set_call", "s",

@@ -33,11 +33,13 @@ struct InsertQueue {
   bool active = false;
 };
 
-// The rig as far as the terminal knows it. Nothing reads the rig yet: a
-// CAT link fills this in, and every contact logged takes it.
+// The rig as far as the terminal knows it: the platform's CAT link read at
+// every status refresh (ReadRig), and every contact logged takes it.
 struct RigState {
+  bool cat = false;              // a CAT link is set up
+  std::int64_t dialHz = 0;       // the rig's dial; 0 while unknown
+  std::string mode;              // the rig's mode ("USB", "RTTY", ...), as CAT read it or a logger named it
   std::int64_t frequencyHz = 0;  // the frequency a contact is logged on; 0 while unknown
-  std::string mode;                // the rig's mode as a logger named it ("USB", "RTTY"), or empty
   std::vector<std::string> modes;  // the modes a logger said the rig has
 };
 

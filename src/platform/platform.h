@@ -85,6 +85,25 @@ enum class SendHold : std::uint8_t {
   kPttNotKeyed,  // keyed, but the PTT has not confirmed it (or refused)
 };
 
+// The rig as its CAT link last read it (see Platform::Rig).
+struct RigReading {
+  bool cat = false;         // a CAT link is set up at all; false: nothing below is ever known
+  std::int64_t dialHz = 0;  // the dial frequency; 0 while not known (never read, or the link is down)
+  std::string mode;         // the rig's mode as hamlib names it ("USB", "LSB", "RTTY", "RTTYR", ...)
+  double markHz = 2125;     // the audio mark tone of the line (a sound line's own, else the usual 2125)
+  bool operator==(const RigReading&) const = default;
+};
+
+// What SetRigFrequency and SetRigMode take: a frequency from 1 Hz to
+// 1 THz (above any rig's), a mode name of 1 to 12 capitals and digits.
+inline bool RigFrequencyValid(std::int64_t hz) { return hz > 0 && hz <= 1000000000000; }
+inline bool RigModeValid(std::string_view mode) {
+  if (mode.empty() || mode.size() > 12) return false;
+  for (const char c : mode)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
 // The 8250 register offsets from a port base.
 inline constexpr int kRegData = 0;       // THR / RBR, divisor low with DLAB
 inline constexpr int kRegIer = 1;        // interrupt enable, divisor high with DLAB
@@ -204,6 +223,18 @@ class Platform {
   // Move both tones so that their centre is hz (the shift kept); false when
   // the line has no tones or hz is out of the line's range.
   virtual bool MoveToneCentre(double /*hz*/) { return false; }
+
+  // --- Rig (CAT) -----------------------------------------------------------
+  // The rig's dial and mode as last read, never waiting: the link reads
+  // them on its own about once a second. A machine without CAT says so.
+  virtual RigReading Rig() { return {}; }
+  // Ask the rig to go to a dial frequency, or to a mode (as hamlib names
+  // it: "USB", "LSB", "RTTY", "RTTYR", ...). Queued and sent by the link
+  // in its own time, never waiting; a later request of the same kind
+  // replaces one not yet sent. False, and nothing done, without CAT or
+  // for a frequency or mode that cannot be.
+  virtual bool SetRigFrequency(std::int64_t /*hz*/) { return false; }
+  virtual bool SetRigMode(std::string_view /*mode*/) { return false; }
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/host/lines/line_names.h"
+#include "platform/host/lines/ptt/cat_factory.h"
 #include "platform/host/xmlrpc/xmlrpc_server.h"
 
 namespace platform::host {
@@ -150,6 +151,23 @@ constexpr OptionRow kOptions[] = {
      "A malformed *SPEC* ends the program at once with status 2, a PTT that cannot be had at start (no "
      "such device, one in use, an unknown rig model) with status 1. "
      "Any PTT but `none` needs a sound line."},
+
+    {"--cat", "SPEC", 1, "read the rig's frequency and mode (see below)",
+     [](CommandLine& o, Values v, std::string& error) {
+       PttSpec spec;
+       return ParseCatSpec(v[0], spec, error) && (o.cat = v[0], true);
+     },
+     "Read the rig's dial frequency and mode about once a second, over CAT: `rigctld`[`:`*HOST*`:`*PORT*] "
+     "(a running rigctld, 127.0.0.1:4532 when not given) or `rig:`*MODEL*`:`*DEVICE* (hamlib itself), as "
+     "for `--ptt`. "
+     "When `--ptt` names the same rig the same way, one connection (or one open of the rig's device) serves "
+     "both. "
+     "The status row shows the dial in kHz and the mode in the first file-name field that no file name "
+     "holds; every contact logged takes the frequency of the signal (see CAT in the README). "
+     "A rig that does not answer, or a rigctld that goes away, is said on the message row and tried again "
+     "about once a second, and so is its coming back; the terminal never waits for it. "
+     "A malformed *SPEC* ends the program at once with status 2, a rig that cannot be had at start (an "
+     "unknown host or rig model, a build without hamlib) with status 1."},
 
     {"--tx-timeout", "MINUTES", 1, "unkey after MINUTES keyed and quiet (0: never)",
      [](CommandLine& o, Values v, std::string& error) {
@@ -343,6 +361,10 @@ std::string UsageText() {
       "not given), rig:MODEL:DEVICE (hamlib's rig model and the rig's device), or\n"
       "none (the radio keys itself on the audio, VOX; the default).\n"
       "\n"
+      "--cat reads the rig's dial and mode from rigctld[:HOST:PORT] or\n"
+      "rig:MODEL:DEVICE, as --ptt names them; one link serves both when they\n"
+      "name the same rig.\n"
+
       "--xmlrpc serves a contest logger (tlf: FLDIGI in logcfg.dat) on\n"
       "127.0.0.1:7362 unless HOST:PORT or PORT is given.\n"
       "\n"

@@ -39,6 +39,7 @@ struct CommandLine {
   int width = 0;  // 0: from the window
   std::string play;
   PortOptions port;  // the sound line's options (--tx-audio, tones, --squelch, --ptt)
+  std::string cat;   // --cat: the rig's CAT link, or empty for none
   std::string newStationDir, newStationCall;
   std::string adifLog;
   bool xmlrpc = false;            // --xmlrpc: serve a logger at xmlrpcAddress

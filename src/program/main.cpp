@@ -24,6 +24,7 @@
 #include "platform/host/host_io.h"
 #include "platform/host/host_platform.h"
 #include "platform/host/lines/line_names.h"
+#include "platform/host/lines/ptt/cat_factory.h"
 #include "platform/host/xmlrpc/xmlrpc_server.h"
 #include "platform/rounding.h"
 #include "program/command_line.h"
@@ -57,6 +58,21 @@ bool OpenChannel(const std::string& device, std::uint16_t base, const char* name
                "  (sudo usermod -aG dialout $USER) and log in again\n",
                stderr);
   return false;
+}
+
+// The --cat link; false after a message when it cannot be had.
+bool OpenCatLink(const platform::host::CommandLine& o, platform::host::CatLink& cat) {
+  std::string error;
+  if (platform::host::OpenCat(o.cat, o.port.ptt, cat, error)) return true;
+  std::fprintf(stderr, "veltanorisk: %s\n", error.c_str());
+  return false;
+}
+
+// The audio tone that is mark, as the sound line is set (--reverse puts
+// mark on the upper tone); the usual 2125 Hz where no sound line is.
+double MarkToneHz(const platform::host::PortOptions& port) {
+  if (!port.reversed) return port.markHz;
+  return port.spaceHz > 0 ? port.spaceHz : port.markHz + (port.shiftHz > 0 ? port.shiftHz : 170);
 }
 
 // --new-station: the folder and its files, each said on standard output.
@@ -131,8 +147,15 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<platform::host::SerialPort> com1, com2;
   o.port.playFile = o.play;
+  // CAT on the PTT's own link is opened with it, before the sound line
+  // takes it; a link of its own after the lines.
+  platform::host::CatLink cat;
+  const bool catOnPtt = platform::host::CatSharesPtt(o.cat, o.port.ptt);
+  if (catOnPtt && !OpenCatLink(o, cat)) return 1;
+  o.port.pttLink = cat.ptt;
   if (!OpenChannel(o.com1, platform::host::kCom1Base, "COM1", o.port, com1)) return 1;
   if (!OpenChannel(o.com2, platform::host::kCom2Base, "COM2", o.port, com2)) return 1;
+  if (!catOnPtt && !OpenCatLink(o, cat)) return 1;
 
   // The logger's server listens before the screen is taken, so that a port
   // in use is said on a normal terminal.
@@ -163,6 +186,7 @@ int main(int argc, char** argv) {
       host.wait().Join(*xmlrpc);
       host.AttachRemoteCalls(xmlrpc.get());
     }
+    if (cat.cat) host.AttachCat(cat.cat, !cat.ptt, MarkToneHz(o.port));
     auto terminal = std::make_unique<rtty::Terminal>(host);
     const rtty::ProgramEnd end = rtty::RunTerminal(*terminal, o.tail);
     report = end.report;

@@ -15,7 +15,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -77,6 +80,24 @@ class Rigctld {
     if (answer == "0\n") return 0;
     if (answer == "1\n") return 1;
     return -1;
+  }
+
+  // Connections established to it just now (the test's own among them),
+  // as the kernel lists them.
+  int Connections() const {
+    std::ifstream tcp("/proc/net/tcp");
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, ":%04X", std::stoi(port_));
+    int n = 0;
+    std::string line;
+    std::getline(tcp, line);
+    while (std::getline(tcp, line)) {
+      std::istringstream words(line);
+      std::string slot, local, remote, state;
+      words >> slot >> local >> remote >> state;
+      if (local.size() > 5 && local.substr(local.size() - 5) == wanted && state == "01") ++n;
+    }
+    return n;
   }
 
   // Asks until the PTT reads want, with generous patience.

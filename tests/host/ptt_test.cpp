@@ -28,6 +28,7 @@
 
 #include "host/ptt_rigctld.h"
 #include "host/tcp_peer.h"
+#include "host/wait_loop.h"
 #include "platform/host/lines/ptt/rigctld_answers.h"
 #ifndef RTTY_HAMLIB_MISSING
 #include "platform/host/lines/hamlib/ptt_hamlib.h"
@@ -42,38 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using rtty::testing::Rigctld;
-
-// The host's one wait for a PTT alone: the notices said are collected and
-// the wake-ups counted (a PTT that spins wakes thousands of times a
-// second; one that waits, a few dozen at most).
-struct Loop {
-  explicit Loop(Ptt& p) : ptt(p) {}
-  Ptt& ptt;
-  std::vector<std::string> notices;
-  int wakes = 0;
-
-  // Until done() or seconds pass.
-  template <typename Done>
-  bool Until(double seconds, Done done) {
-    const std::int64_t end = MonotonicUs() + static_cast<std::int64_t>(seconds * 1e6);
-    for (;;) {
-      for (std::string n = ptt.TakeNotice(); !n.empty(); n = ptt.TakeNotice()) notices.push_back(n);
-      if (done()) return true;
-      const std::int64_t now = MonotonicUs();
-      if (now >= end) return false;
-      std::vector<pollfd> fds;
-      ptt.AddPollFds(fds);
-      std::int64_t until = ptt.NextDeadlineUs(now);
-      if (until < 0 || until > end) until = std::min(end, now + 50000);
-      poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(until - now, 0) / 1000 + 1));
-      ++wakes;
-      ptt.Service(fds.data(), fds.size(), MonotonicUs());
-    }
-  }
-  void For(double seconds) {
-    Until(seconds, [] { return false; });
-  }
-};
 
 // Ended, or a zombie nobody has reaped yet.
 bool Ended(pid_t pid) {

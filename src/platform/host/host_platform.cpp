@@ -165,6 +165,7 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
 }
 
 HostPlatform::~HostPlatform() {
+  if (catJoined_) wait_.Leave(cat_->Member());
   CloseComm();
   ClosePrinter();
   Restore();
@@ -369,7 +370,35 @@ std::string HostPlatform::TakeNotice() {
     if (!p) continue;
     for (std::string n = p->TakeNotice(); !n.empty(); n = p->TakeNotice()) notices_.push_back(std::move(n));
   }
+  if (cat_)
+    for (std::string n = cat_->TakeNotice(); !n.empty(); n = cat_->TakeNotice())
+      notices_.push_back(std::move(n));
   return TakeFirst(notices_);
+}
+
+void HostPlatform::AttachCat(std::shared_ptr<Cat> cat, bool join, double markHz) {
+  if (catJoined_) wait_.Leave(cat_->Member());
+  cat_ = std::move(cat);
+  catJoined_ = cat_ && join;
+  if (catJoined_) wait_.Join(cat_->Member());
+  markHz_ = markHz;
+}
+
+RigReading HostPlatform::Rig() {
+  if (!cat_) return {};
+  return {true, cat_->DialHz(), cat_->Mode(), markHz_};
+}
+
+bool HostPlatform::SetRigFrequency(std::int64_t hz) {
+  if (!cat_ || !RigFrequencyValid(hz)) return false;
+  cat_->SetFrequency(hz);
+  return true;
+}
+
+bool HostPlatform::SetRigMode(std::string_view mode) {
+  if (!cat_ || !RigModeValid(mode)) return false;
+  cat_->SetMode(std::string(mode));
+  return true;
 }
 
 TuningAid HostPlatform::TuningIndicator() {

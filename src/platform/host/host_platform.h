@@ -42,6 +42,7 @@
 #include "platform/file_table.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_wait.h"
+#include "platform/host/lines/ptt/cat.h"
 #include "platform/host/lines/serial_port.h"
 #include "platform/host/printer.h"
 #include "platform/host/term/key_decoder.h"
@@ -96,6 +97,10 @@ class HostPlatform : public Platform {
   // Calls for the terminal come from source from now on (null: none); the
   // source must stay until the platform goes or another is attached.
   void AttachRemoteCalls(RemoteCallSource* source) { remote_ = source; }
+  // The rig's CAT link (Rig, SetRigFrequency, SetRigMode), with the audio
+  // mark tone of the line. join: the link joins the one wait (false when
+  // a sound line already services it as its PTT).
+  void AttachCat(std::shared_ptr<Cat> cat, bool join, double markHz);
 
   CellGrid& Screen() override { return grid_; }
   void Bell() override;
@@ -136,6 +141,9 @@ class HostPlatform : public Platform {
   }
   double ToneCentreHz() override;
   bool MoveToneCentre(double hz) override;
+  RigReading Rig() override;
+  bool SetRigFrequency(std::int64_t hz) override;
+  bool SetRigMode(std::string_view mode) override;
 
  private:
   // The session's own parts of the one wait. First, the signal pipe and
@@ -189,6 +197,9 @@ class HostPlatform : public Platform {
   HostClock clock_;
   std::deque<std::string> notices_;
   HostWait wait_;
+  std::shared_ptr<Cat> cat_;
+  bool catJoined_ = false;
+  double markHz_ = 2125;
   SessionMember session_{*this};
   KeyboardMember keyboard_{*this};
   std::int64_t lastTickUs_ = 0;

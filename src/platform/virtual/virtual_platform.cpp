@@ -290,4 +290,16 @@ std::string VirtualPlatform::TakeNotice() {
   return n;
 }
 
+bool VirtualPlatform::SetRigFrequency(std::int64_t hz) {
+  if (!rig_.cat || !RigFrequencyValid(hz)) return false;
+  rig_.dialHz = hz;
+  return true;
+}
+
+bool VirtualPlatform::SetRigMode(std::string_view mode) {
+  if (!rig_.cat || !RigModeValid(mode)) return false;
+  rig_.mode = std::string(mode);
+  return true;
+}
+
 }  // namespace platform

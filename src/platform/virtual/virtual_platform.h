@@ -165,6 +165,13 @@ class VirtualPlatform : public Platform {
   void SetModelByte(std::uint8_t b) { model_ = b; }
   void PostNotice(std::string text) { notice_ = std::move(text); }
 
+  // A rig on a CAT link that goes wherever it is asked, at once. SetRig
+  // sets what it reads (cat false: no CAT at all, the default).
+  RigReading Rig() override { return rig_; }
+  void SetRig(RigReading rig) { rig_ = std::move(rig); }
+  bool SetRigFrequency(std::int64_t hz) override;
+  bool SetRigMode(std::string_view mode) override;
+
  private:
   Uart8250* UartFor(std::uint16_t port);
   Uart8250& OpenUart() { return openChannel_ == 2 ? com2_ : com1_; }
@@ -207,6 +214,7 @@ class VirtualPlatform : public Platform {
   std::map<std::uint64_t, RemoteAnswer> remoteAnswers_;
   std::uint64_t nextRemoteId_ = 1;
   double toneCentreHz_ = 0, lowestCentreHz_ = 0, highestCentreHz_ = 0;
+  RigReading rig_;
 };
 
 }  // namespace platform

@@ -24,7 +24,7 @@ std::unique_ptr<SerialPort> OpenSoundPort(const std::string& device, std::uint16
     error = device + ": no sound lines: " + error;
     return nullptr;
   }
-  std::shared_ptr<Ptt> ptt = OpenPtt(options.ptt, error);
+  std::shared_ptr<Ptt> ptt = options.pttLink ? options.pttLink : OpenPtt(options.ptt, error);
   if (!ptt && !error.empty()) return nullptr;
   return module->open(device, base, options, std::move(ptt), error);
 #endif

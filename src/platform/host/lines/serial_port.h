@@ -81,6 +81,8 @@ class SerialPort {
   virtual SendHold Hold() { return SendHold::kNone; }
 };
 
+class Ptt;
+
 // What a channel's line is opened with besides its name.
 struct PortOptions {
   std::string playFile;  // the simulated line plays it into the channel
@@ -91,6 +93,7 @@ struct PortOptions {
   bool reversed = false;
   int squelch = -1;      // a sound line's squelch level; -1 its default
   std::string ptt;       // a sound line's PTT (--ptt), or empty for none
+  std::shared_ptr<Ptt> pttLink;  // that PTT, already opened (it also serves --cat), or null
 };
 
 // Open a channel's line by its name on the command line: "sim" (the

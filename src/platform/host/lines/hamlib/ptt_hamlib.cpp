@@ -4,11 +4,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "platform/host/host_io.h"
 #include "platform/host/lines/ptt/ptt_watchdog.h"
@@ -61,6 +63,13 @@ struct HamlibPtt::Mailbox {
   int model = 0;
   std::string device;
   std::string name;  // "RIG 2 ON 127.0.0.1:4532", for notices
+  std::string prefix = "PTT: ";
+  // CAT: the rig read about once a second, and moved when asked.
+  bool cat = false;
+  std::int64_t dialHz = 0;  // 0 while not known
+  std::string mode;
+  std::int64_t setHz = 0;  // asked for, not yet sent; 0 none
+  std::string setMode;
   PttWatchdog watchdog;
 
   ~Mailbox() {
@@ -87,7 +96,50 @@ void Renew(HamlibPtt::Mailbox& box) {
   box.rig = fresh;
 }
 
-// The worker: the rig's PTT follows the mailbox until the terminal goes.
+// One CAT turn with the lock released: what was asked for is sent, then
+// the dial and mode read. Empty, or the trouble to say; opened false when
+// the link must be made afresh.
+std::string CatTurn(HamlibPtt::Mailbox& box, std::int64_t setHz, const std::string& setMode, bool& opened,
+                    std::int64_t& dialHz, std::string& mode) {
+  if (!opened) {
+    const int r = rig_open(box.rig);
+    if (r != RIG_OK) {
+      Renew(box);
+      return box.prefix + box.name + " DOES NOT OPEN: " + HamlibErrorText(r);
+    }
+    opened = true;
+  }
+  std::string refused;
+  if (setHz > 0) {
+    const int r = rig_set_freq(box.rig, RIG_VFO_CURR, static_cast<freq_t>(setHz));
+    if (r != RIG_OK) refused = box.prefix + box.name + " REFUSES THE FREQUENCY: " + HamlibErrorText(r);
+  }
+  if (!setMode.empty()) {
+    const rmode_t m = rig_parse_mode(setMode.c_str());
+    const int r =
+        m == RIG_MODE_NONE ? -RIG_EINVAL : rig_set_mode(box.rig, RIG_VFO_CURR, m, RIG_PASSBAND_NOCHANGE);
+    if (r != RIG_OK) refused = box.prefix + box.name + " REFUSES THE MODE: " + HamlibErrorText(r);
+  }
+  freq_t f = 0;
+  rmode_t m = RIG_MODE_NONE;
+  pbwidth_t width = 0;
+  int r = rig_get_freq(box.rig, RIG_VFO_CURR, &f);
+  if (r == RIG_OK) r = rig_get_mode(box.rig, RIG_VFO_CURR, &m, &width);
+  if (r != RIG_OK) {
+    Renew(box);
+    opened = false;
+    dialHz = 0;
+    mode.clear();
+    return box.prefix + box.name + " DOES NOT ANSWER: " + HamlibErrorText(r);
+  }
+  dialHz = f > 0 && f < 1e12 ? static_cast<std::int64_t>(f + 0.5) : 0;
+  const char* name = rig_strrmode(m);
+  mode = name ? name : "";
+  return refused;
+}
+
+// The worker: the rig's PTT follows the mailbox until the terminal goes,
+// and with CAT the rig is read between.
 void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
   std::unique_lock lock(box->m);
   bool opened = false;
@@ -95,13 +147,42 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
   bool troubleSaid = false;
   int goodbyeTries = 0;
   SteadyClock::time_point nextTry = SteadyClock::now();
+  SteadyClock::time_point nextRead = SteadyClock::now();
   for (;;) {
     const int want = box->want ? 1 : 0;
+    const auto now = SteadyClock::now();
+    if (box->cat && !box->stop && box->applied == want && now >= nextTry &&
+        (now >= nextRead || box->setHz > 0 || !box->setMode.empty())) {
+      const std::int64_t setHz = std::exchange(box->setHz, 0);
+      const std::string setMode = std::exchange(box->setMode, std::string());
+      std::int64_t dialHz = 0;
+      std::string mode;
+      lock.unlock();
+      const std::string trouble = CatTurn(*box, setHz, setMode, opened, dialHz, mode);
+      lock.lock();
+      box->dialHz = dialHz;
+      box->mode = mode;
+      nextRead = SteadyClock::now() + std::chrono::microseconds(Cat::kPollUs);
+      if (!trouble.empty() && !troubleSaid) {
+        box->notices.push_back(trouble);
+        box->Wake();
+      }
+      if (trouble.empty() && troubleSaid) {
+        box->notices.push_back(box->prefix + box->name + " ANSWERS AGAIN");
+        box->Wake();
+      }
+      troubleSaid = !trouble.empty();
+      if (!opened) nextTry = SteadyClock::now() + std::chrono::microseconds(HamlibPtt::kRetryUs);
+      continue;
+    }
     const bool due = box->applied != want || (openAtOnce && !opened);
     if (!due || (box->stop && goodbyeTries >= kGoodbyeTries)) {
       if (box->stop) break;
       if (!(opened && want == 1)) {
-        box->cv.wait(lock);
+        if (box->cat)
+          box->cv.wait_until(lock, std::max(nextRead, nextTry));
+        else
+          box->cv.wait(lock);
         continue;
       }
       // Keyed: the rig is asked now and then whether it still is. A rig
@@ -122,7 +203,7 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
       if (cannotTell) continue;
       if (box->applied == 1) box->applied = -1;
       if (r != RIG_OK && !troubleSaid) {
-        box->notices.push_back("PTT: " + box->name + " DOES NOT ANSWER: " + HamlibErrorText(r));
+        box->notices.push_back(box->prefix + box->name + " DOES NOT ANSWER: " + HamlibErrorText(r));
         troubleSaid = true;
       }
       box->Wake();
@@ -141,7 +222,7 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
       if (r == RIG_OK) {
         opened = true;
       } else {
-        trouble = "PTT: " + box->name + " DOES NOT OPEN: " + HamlibErrorText(r);
+        trouble = box->prefix + box->name + " DOES NOT OPEN: " + HamlibErrorText(r);
         Renew(*box);
       }
     }
@@ -151,7 +232,7 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
       if (want) box->watchdog.Keyed();
       const int r = rig_set_ptt(box->rig, RIG_VFO_CURR, want ? RIG_PTT_ON : RIG_PTT_OFF);
       if (r != RIG_OK) {
-        trouble = "PTT: " + box->name + " REFUSES PTT: " + HamlibErrorText(r);
+        trouble = box->prefix + box->name + " REFUSES PTT: " + HamlibErrorText(r);
         Renew(*box);  // opened afresh next time: the link may be what failed
         opened = false;
       } else if (!want) {
@@ -161,7 +242,7 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
     lock.lock();
     if (trouble.empty()) {
       if (tried) box->applied = want;
-      if (troubleSaid) box->notices.push_back("PTT: " + box->name + " ANSWERS AGAIN");
+      if (troubleSaid) box->notices.push_back(box->prefix + box->name + " ANSWERS AGAIN");
       troubleSaid = false;
     } else {
       if (tried) box->applied = -1;  // it may or may not have been done
@@ -179,9 +260,54 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
 }  // namespace
 
 std::unique_ptr<HamlibPtt> HamlibPtt::Open(int model, const std::string& device, std::string& error) {
+  return Start(model, device, true, error);
+}
+
+std::unique_ptr<HamlibPtt> HamlibPtt::OpenCat(int model, const std::string& device, std::string& error) {
+  return Start(model, device, false, error);
+}
+
+Cat* HamlibPtt::AlsoCat() {
+  std::lock_guard lock(box_->m);
+  box_->cat = true;
+  box_->prefix = "RIG: ";
+  box_->cv.notify_all();
+  return this;
+}
+
+std::int64_t HamlibPtt::DialHz() const {
+  std::lock_guard lock(box_->m);
+  return box_->dialHz;
+}
+
+std::string HamlibPtt::Mode() const {
+  std::lock_guard lock(box_->m);
+  return box_->mode;
+}
+
+void HamlibPtt::SetFrequency(std::int64_t hz) {
+  std::lock_guard lock(box_->m);
+  box_->setHz = hz;
+  box_->cv.notify_all();
+}
+
+void HamlibPtt::SetMode(const std::string& mode) {
+  std::lock_guard lock(box_->m);
+  box_->setMode = mode;
+  box_->cv.notify_all();
+}
+
+std::unique_ptr<HamlibPtt> HamlibPtt::Start(int model, const std::string& device, bool keys,
+                                            std::string& error) {
   SilenceHamlib();
   auto box = std::make_shared<Mailbox>();
   box->name = "RIG " + std::to_string(model) + " ON " + device;
+  const std::string option = keys ? "--ptt" : "--cat";
+  const std::string name = "rig:" + std::to_string(model) + ":" + device;
+  if (!keys) {
+    box->cat = true;
+    box->prefix = "CAT: ";
+  }
   // The watchdog first, while this is the only thread: it opens the rig
   // afresh should the terminal die.
   const auto release = [model, device] {
@@ -196,9 +322,8 @@ std::unique_ptr<HamlibPtt> HamlibPtt::Open(int model, const std::string& device,
     rig_cleanup(rig);
     return done;
   };
-  const std::string name = "rig:" + std::to_string(model) + ":" + device;
-  if (!box->watchdog.Start(release, {}, error, name)) {
-    error = "--ptt " + name + ": " + error;
+  if (keys && !box->watchdog.Start(release, {}, error, name)) {
+    error = option + " " + name + ": " + error;
     return nullptr;
   }
   // An earlier run's release is ours to make now.
@@ -207,13 +332,13 @@ std::unique_ptr<HamlibPtt> HamlibPtt::Open(int model, const std::string& device,
   box->device = device;
   box->rig = NewRig(model, device);
   if (box->rig == nullptr) {
-    error = "--ptt rig:" + std::to_string(model) + ":" + device + ": hamlib has no rig model " +
-            std::to_string(model) + " (rigctl -l lists them)";
+    error = option + " " + name + ": hamlib has no rig model " + std::to_string(model) +
+            " (rigctl -l lists them)";
     return nullptr;
   }
   box->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (box->wakeFd < 0) {
-    error = "--ptt rig:" + std::to_string(model) + ":" + device + ": no event descriptor";
+    error = option + " " + name + ": no event descriptor";
     return nullptr;
   }
   std::unique_ptr<HamlibPtt> ptt(new HamlibPtt(box));

@@ -17,6 +17,11 @@
 // The worker wakes the terminal's wait through an event descriptor when it
 // has news.
 //
+// With CAT (OpenCat, or AlsoCat on the PTT's rig when --cat names the
+// same one) the worker also reads the rig's dial and mode about every
+// Cat::kPollUs, between PTT changes, and sends a frequency or mode asked
+// for; a read that fails is said and the link made afresh, as for the PTT.
+//
 // The destructor releases, waiting for the worker up to kGoodbyeUs; the
 // watchdog covers a terminal that dies, and a release the worker could
 // not confirm, with a hamlib session of its own.
@@ -27,11 +32,12 @@
 #include <string>
 #include <thread>
 
+#include "platform/host/lines/ptt/cat.h"
 #include "platform/host/lines/ptt/ptt.h"
 
 namespace platform::host {
 
-class HamlibPtt final : public Ptt {
+class HamlibPtt final : public Ptt, public Cat {
  public:
   static constexpr std::int64_t kRetryUs = 1000000;
   static constexpr std::int64_t kGoodbyeUs = 3000000;
@@ -40,7 +46,15 @@ class HamlibPtt final : public Ptt {
   // Starts the watchdog and the worker; null with a reason in error when
   // hamlib has no such rig model. A rig that does not open is a notice.
   static std::unique_ptr<HamlibPtt> Open(int model, const std::string& device, std::string& error);
+  // The rig for CAT alone: no watchdog, never keys.
+  static std::unique_ptr<HamlibPtt> OpenCat(int model, const std::string& device, std::string& error);
   ~HamlibPtt() override;
+  Cat* AlsoCat() override;
+  std::int64_t DialHz() const override;
+  std::string Mode() const override;
+  void SetFrequency(std::int64_t hz) override;
+  void SetMode(const std::string& mode) override;
+  WaitMember& Member() override { return *this; }
 
   void Set(bool on) override;
   bool On() const override;
@@ -56,6 +70,8 @@ class HamlibPtt final : public Ptt {
 
  private:
   explicit HamlibPtt(std::shared_ptr<Mailbox> box);
+  static std::unique_ptr<HamlibPtt> Start(int model, const std::string& device, bool keys,
+                                          std::string& error);
 
   std::shared_ptr<Mailbox> box_;
   std::thread worker_;

@@ -24,6 +24,8 @@
 
 namespace platform::host {
 
+class Cat;
+
 class Ptt : public WaitMember {
  public:
   virtual ~Ptt() = default;
@@ -39,6 +41,10 @@ class Ptt : public WaitMember {
   virtual bool Pending() const { return false; }
   // A notice for the message row, once per event, or empty.
   virtual std::string TakeNotice() { return {}; }
+  // The same link reads the rig for CAT from now on (see cat.h): one
+  // connection, or one open device, serves both. Null for a kind that
+  // cannot read a rig.
+  virtual Cat* AlsoCat() { return nullptr; }
   // Its part of the host's one wait (today through the sound line that
   // owns it); a kind without a descriptor needs none of these.
   void AddPollFds(std::vector<pollfd>& /*fds*/) override {}

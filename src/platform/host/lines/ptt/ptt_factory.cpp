@@ -22,20 +22,8 @@ bool AllDigits(const std::string& s) {
 
 // A rig's PTT, from the hamlib module.
 std::unique_ptr<Ptt> OpenRigPtt(int model, const std::string& device, std::string& error) {
-#ifdef RTTY_HAMLIB_MISSING
-  (void)model;
-  (void)device;
-  error = "this build has no rig control: it was made without " RTTY_HAMLIB_MISSING;
-  return nullptr;
-#else
-  const auto* module =
-      static_cast<const HamlibModule*>(LoadModuleTable(kHamlibModuleFile, kHamlibModuleTable, error));
-  if (module == nullptr) {
-    error = "no rig control: " + error;
-    return nullptr;
-  }
-  return module->openPtt(model, device, error);
-#endif
+  const HamlibModule* module = LoadHamlibModule(error);
+  return module ? module->openPtt(model, device, error) : nullptr;
 }
 
 bool EndsWith(const std::string& s, const std::string& end) {
@@ -43,6 +31,18 @@ bool EndsWith(const std::string& s, const std::string& end) {
 }
 
 }  // namespace
+
+const HamlibModule* LoadHamlibModule(std::string& error) {
+#ifdef RTTY_HAMLIB_MISSING
+  error = "this build has no rig control: it was made without " RTTY_HAMLIB_MISSING;
+  return nullptr;
+#else
+  const auto* module =
+      static_cast<const HamlibModule*>(LoadModuleTable(kHamlibModuleFile, kHamlibModuleTable, error));
+  if (module == nullptr) error = "no rig control: " + error;
+  return module;
+#endif
+}
 
 bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error) {
   out = PttSpec{};

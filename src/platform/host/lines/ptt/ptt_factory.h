@@ -26,6 +26,12 @@ struct PttSpec {
   int model = 0;  // kHamlib: hamlib's rig model number
 };
 
+struct HamlibModule;
+
+// The hamlib module, loaded at the first call; null with a reason in error
+// (a build without hamlib, the module missing).
+const HamlibModule* LoadHamlibModule(std::string& error);
+
 // Reads a --ptt text; false with a reason in error when it is malformed.
 bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error);
 

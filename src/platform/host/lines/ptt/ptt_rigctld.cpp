@@ -71,15 +71,16 @@ std::string AddressText(const sockaddr_storage& peer) {
 
 }  // namespace
 
-std::unique_ptr<RigctldPtt> RigctldPtt::Open(const std::string& host, const std::string& port,
-                                             std::string& error) {
+std::unique_ptr<RigctldPtt> RigctldPtt::Resolve(const std::string& host, const std::string& port,
+                                                std::string& error, const char* option) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   const int r = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
   if (r != 0 || found == nullptr) {
-    error = "--ptt rigctld:" + host + ":" + port + ": " + (r != 0 ? gai_strerror(r) : "no address");
+    error = std::string(option) + " rigctld:" + host + ":" + port + ": " +
+            (r != 0 ? gai_strerror(r) : "no address");
     return nullptr;
   }
   sockaddr_storage peer{};
@@ -87,8 +88,34 @@ std::unique_ptr<RigctldPtt> RigctldPtt::Open(const std::string& host, const std:
   std::memcpy(&peer, found->ai_addr, found->ai_addrlen);
   freeaddrinfo(found);
   const bool v6 = host.find(':') != std::string::npos;
-  std::unique_ptr<RigctldPtt> ptt(
+  return std::unique_ptr<RigctldPtt>(
       new RigctldPtt("RIGCTLD AT " + (v6 ? "[" + host + "]" : host) + ":" + port, peer, peerLength));
+}
+
+std::unique_ptr<RigctldPtt> RigctldPtt::OpenCat(const std::string& host, const std::string& port,
+                                                std::string& error) {
+  std::unique_ptr<RigctldPtt> cat = Resolve(host, port, error, "--cat");
+  if (!cat) return nullptr;
+  cat->ptt_ = false;
+  cat->cat_ = true;
+  cat->prefix_ = "CAT: ";
+  cat->StartConnect(MonotonicUs());
+  return cat;
+}
+
+Cat* RigctldPtt::AlsoCat() {
+  cat_ = true;
+  prefix_ = "RIG: ";
+  Step(MonotonicUs());
+  return this;
+}
+
+std::unique_ptr<RigctldPtt> RigctldPtt::Open(const std::string& host, const std::string& port,
+                                             std::string& error) {
+  std::unique_ptr<RigctldPtt> ptt = Resolve(host, port, error, "--ptt");
+  if (!ptt) return nullptr;
+  const sockaddr_storage peer = ptt->peer_;
+  const socklen_t peerLength = ptt->peerLength_;
   const auto release = [peer, peerLength] { return ReleaseOnce(peer, peerLength, 2000); };
   if (!ptt->watchdog_.Start(release, {}, error, "rigctld:" + AddressText(peer))) {
     error = "--ptt rigctld:" + host + ":" + port + ": " + error;
@@ -107,6 +134,7 @@ RigctldPtt::~RigctldPtt() {
   // A bounded goodbye through the one wait's own steps; what it cannot
   // confirm is left to the watchdog.
   want_ = false;
+  cat_ = false;
   const std::int64_t end = MonotonicUs() + kGoodbyeUs;
   for (std::int64_t now = MonotonicUs(); (far_ != 0 || asked_ >= 0) && now < end; now = MonotonicUs()) {
     Step(now);
@@ -126,12 +154,17 @@ void RigctldPtt::Set(bool on) {
   Step(MonotonicUs());
 }
 
+bool RigctldPtt::CatDue(std::int64_t nowUs) const {
+  return cat_ && (setHz_ > 0 || !setMode_.empty() || nowUs >= pollAtUs_);
+}
+
 void RigctldPtt::Step(std::int64_t nowUs) {
   const int want = want_ ? 1 : 0;
-  if (asked_ >= 0 || far_ == want) return;
+  if (Busy() || (!PttDue(nowUs) && !CatDue(nowUs))) return;
   if (retryAtUs_ >= 0 && nowUs < retryAtUs_) return;  // resting after trouble
   if (state_ == kClosed) StartConnect(nowUs);
   if (state_ != kConnected) return;
+  if (!PttDue(nowUs)) return AskCat(nowUs);
   if (want_) watchdog_.Keyed();
   out_ += want_ ? "T 1\n" : "T 0\n";
   asked_ = want;
@@ -139,9 +172,38 @@ void RigctldPtt::Step(std::int64_t nowUs) {
   Flush(nowUs);
 }
 
+void RigctldPtt::AskCat(std::int64_t nowUs) {
+  if (setHz_ > 0) {
+    out_ += "F " + std::to_string(setHz_) + "\n";
+    query_ = kSetFreq;
+    setHz_ = 0;
+  } else if (!setMode_.empty()) {
+    out_ += "M " + setMode_ + " -1\n";
+    query_ = kSetMode;
+    setMode_.clear();
+  } else {
+    out_ += "f\n";
+    query_ = kFreq;
+  }
+  queryAtUs_ = nowUs;
+  Flush(nowUs);
+}
+
+void RigctldPtt::SetFrequency(std::int64_t hz) {
+  setHz_ = hz;
+  Step(MonotonicUs());
+}
+
+void RigctldPtt::SetMode(const std::string& mode) {
+  setMode_ = mode;
+  Step(MonotonicUs());
+}
+
 void RigctldPtt::StartConnect(std::int64_t nowUs) {
   fd_ = NewSocket(peer_);
-  if (fd_ < 0) return Drop("PTT: NO SOCKET FOR " + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
+  if (fd_ < 0)
+    return Drop(prefix_ + std::string("NO SOCKET FOR ") + where_ + ": " + NoticeCase(std::strerror(errno)),
+                nowUs);
   in_.Clear();
   out_.clear();
   unasked_ = 0;
@@ -149,7 +211,8 @@ void RigctldPtt::StartConnect(std::int64_t nowUs) {
     state_ = kConnected;
     return;
   }
-  if (errno != EINPROGRESS) return Drop("PTT: NO " + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
+  if (errno != EINPROGRESS)
+    return Drop(prefix_ + std::string("NO ") + where_ + ": " + NoticeCase(std::strerror(errno)), nowUs);
   state_ = kConnecting;
   connectUntilUs_ = nowUs + kConnectUs;
 }
@@ -161,7 +224,9 @@ void RigctldPtt::CheckConnect(std::int64_t nowUs) {
     return;
   }
   if (e == EINPROGRESS && nowUs < connectUntilUs_) return;  // still on its way
-  Drop("PTT: NO " + where_ + ": " + NoticeCase(std::strerror(e == EINPROGRESS ? ETIMEDOUT : e)), nowUs);
+  Drop(prefix_ + std::string("NO ") + where_ + ": " +
+           NoticeCase(std::strerror(e == EINPROGRESS ? ETIMEDOUT : e)),
+       nowUs);
 }
 
 void RigctldPtt::Read(std::int64_t nowUs) {
@@ -172,17 +237,18 @@ void RigctldPtt::Read(std::int64_t nowUs) {
   do n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
   while (n < 0 && errno == EINTR);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  if (n <= 0) return Gone("PTT: CONNECTION TO " + where_ + " LOST", nowUs, asked_ >= 0);
+  if (n <= 0) return Gone(prefix_ + std::string("CONNECTION TO ") + where_ + " LOST", nowUs, asked_ >= 0);
   std::vector<std::string> lines;
   const bool sane = in_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), lines);
   for (const std::string& line : lines) {
     Answer(line, nowUs);
     if (state_ != kConnected) return;
   }
-  if (!sane || unasked_ > kMaxUnasked) Drop("PTT: " + where_ + " TALKS NONSENSE", nowUs);
+  if (!sane || unasked_ > kMaxUnasked) Drop(prefix_ + where_ + " TALKS NONSENSE", nowUs);
 }
 
 void RigctldPtt::Answer(const std::string& line, std::int64_t nowUs) {
+  if (query_ != kNoQuery) return CatAnswer(line, nowUs);
   long code = 0;
   if (asked_ < 0 || !RigctldAnswers::Report(line, code)) {
     ++unasked_;  // nothing this side asked for
@@ -192,14 +258,86 @@ void RigctldPtt::Answer(const std::string& line, std::int64_t nowUs) {
   if (code != 0) {
     far_ = -1;
     asked_ = -1;
-    return Drop("PTT: " + where_ + " REFUSES PTT (" + line + ")", nowUs);
+    if (!cat_) return Drop(prefix_ + where_ + " REFUSES PTT (" + line + ")", nowUs);
+    // The link itself is sound and goes on reading the rig; the PTT is
+    // asked again after a rest.
+    pttRestUntilUs_ = nowUs + kRetryUs;
+    if (!pttRefusedSaid_) notices_.push_back(prefix_ + where_ + " REFUSES PTT (" + line + ")");
+    pttRefusedSaid_ = true;
+    return;
   }
   far_ = asked_;
   asked_ = -1;
-  retryAtUs_ = -1;
   if (far_ == 0) watchdog_.Released();
-  if (troubleSaid_) notices_.push_back("PTT: " + where_ + " ANSWERS AGAIN");
+  if (pttRefusedSaid_ && !troubleSaid_) notices_.push_back(prefix_ + where_ + " ANSWERS AGAIN");
+  pttRefusedSaid_ = false;
+  Answered();
+}
+
+void RigctldPtt::Answered() {
+  retryAtUs_ = -1;
+  if (troubleSaid_) notices_.push_back(prefix_ + where_ + " ANSWERS AGAIN");
   troubleSaid_ = false;
+}
+
+void RigctldPtt::CatAnswer(const std::string& line, std::int64_t nowUs) {
+  unasked_ = 0;
+  const Query query = query_;
+  long code = 0;
+  if (RigctldAnswers::Report(line, code)) {
+    // The rig cannot tell, or refuses: said once, and the link goes on.
+    query_ = kNoQuery;
+    Answered();
+    if (query == kFreq || query == kMode || query == kPassband) {
+      dialHz_ = 0;
+      mode_.clear();
+      pollAtUs_ = nowUs + kPollUs;
+    }
+    if (code != 0 && !catTroubleSaid_) {
+      const char* what = query == kSetFreq   ? " REFUSES THE FREQUENCY ("
+                         : query == kSetMode ? " REFUSES THE MODE ("
+                                             : " CANNOT READ THE RIG (";
+      notices_.push_back(prefix_ + where_ + what + line + ")");
+      catTroubleSaid_ = true;
+    }
+    if (code == 0) catTroubleSaid_ = false;
+    if (query == kSetFreq || query == kSetMode) pollAtUs_ = nowUs;  // show where it went
+    return;
+  }
+  switch (query) {
+    case kFreq: {
+      // Hertz, perhaps with a fraction ("14074000" or "14074000.000000").
+      const std::string whole = line.substr(0, line.find('.'));
+      if (whole.empty() || whole.size() > 13 || whole.find_first_not_of("0123456789") != std::string::npos ||
+          (whole.size() < line.size() &&
+           line.find_first_not_of("0123456789", whole.size() + 1) != std::string::npos))
+        return Drop(prefix_ + where_ + " TALKS NONSENSE", nowUs);
+      dialHz_ = std::stoll(whole);
+      query_ = kMode;
+      out_ += "m\n";
+      queryAtUs_ = nowUs;
+      Flush(nowUs);
+      break;
+    }
+    case kMode:
+      if (line.empty() || line.size() > 12 ||
+          line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") != std::string::npos)
+        return Drop(prefix_ + where_ + " TALKS NONSENSE", nowUs);
+      readMode_ = line;
+      query_ = kPassband;
+      break;
+    case kPassband:
+      if (line.empty() || line.find_first_not_of("-0123456789") != std::string::npos)
+        return Drop(prefix_ + where_ + " TALKS NONSENSE", nowUs);
+      mode_ = readMode_;
+      query_ = kNoQuery;
+      pollAtUs_ = nowUs + kPollUs;
+      catTroubleSaid_ = false;
+      Answered();
+      break;
+    default:  // a set is answered by a report only
+      return Drop(prefix_ + where_ + " TALKS NONSENSE", nowUs);
+  }
 }
 
 void RigctldPtt::Flush(std::int64_t nowUs) {
@@ -211,7 +349,7 @@ void RigctldPtt::Flush(std::int64_t nowUs) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // the answer's time limit covers it
-    return Drop("PTT: CONNECTION TO " + where_ + " LOST", nowUs);
+    return Drop(prefix_ + std::string("CONNECTION TO ") + where_ + " LOST", nowUs);
   }
 }
 
@@ -228,6 +366,11 @@ void RigctldPtt::Gone(const std::string& notice, std::int64_t nowUs, bool restAf
   // doubt either way. (One released and left alone is still ours to leave.)
   if (far_ != 0 || asked_ >= 0) far_ = -1;
   asked_ = -1;
+  // The rig is not known while there is no link to it.
+  query_ = kNoQuery;
+  dialHz_ = 0;
+  mode_.clear();
+  pollAtUs_ = 0;
   // A connection that only closed is tried again at once; trouble rests.
   retryAtUs_ = restAfter ? nowUs + kRetryUs : -1;
   if (!troubleSaid_) notices_.push_back(notice);
@@ -251,8 +394,9 @@ void RigctldPtt::Service(const pollfd* fds, std::size_t count, std::int64_t nowU
   if (state_ == kConnected) {
     if (revents & (POLLIN | POLLHUP | POLLERR)) Read(nowUs);
     Flush(nowUs);
-    if (state_ == kConnected && asked_ >= 0 && nowUs - askedAtUs_ >= kAnswerUs)
-      Drop("PTT: " + where_ + " DOES NOT ANSWER", nowUs);
+    if (state_ == kConnected && ((asked_ >= 0 && nowUs - askedAtUs_ >= kAnswerUs) ||
+                                 (query_ != kNoQuery && nowUs - queryAtUs_ >= kAnswerUs)))
+      Drop(prefix_ + where_ + " DOES NOT ANSWER", nowUs);
   }
   Step(nowUs);
 }
@@ -264,7 +408,10 @@ std::int64_t RigctldPtt::NextDeadlineUs(std::int64_t nowUs) {
   };
   if (state_ == kConnecting) until(connectUntilUs_);
   if (asked_ >= 0) until(askedAtUs_ + kAnswerUs);
-  if (asked_ < 0 && far_ != (want_ ? 1 : 0) && retryAtUs_ > nowUs) until(retryAtUs_);
+  if (query_ != kNoQuery) until(queryAtUs_ + kAnswerUs);
+  if (!Busy() && (PttDue(nowUs) || cat_) && retryAtUs_ > nowUs) until(retryAtUs_);
+  if (!Busy() && ptt_ && far_ != (want_ ? 1 : 0) && pttRestUntilUs_ > nowUs) until(pttRestUntilUs_);
+  if (!Busy() && cat_ && state_ == kConnected) until(pollAtUs_);
   return next;
 }
 

@@ -1,0 +1,66 @@
+#include "platform/host/lines/ptt/cat_factory.h"
+
+#include "platform/host/lines/hamlib/hamlib_module.h"
+#include "platform/host/lines/ptt/ptt_rigctld.h"
+
+namespace platform::host {
+
+namespace {
+
+// A rig's CAT alone, from the hamlib module.
+std::unique_ptr<Cat> OpenRigCat(int model, const std::string& device, std::string& error) {
+  const HamlibModule* module = LoadHamlibModule(error);
+  return module ? module->openCat(model, device, error) : nullptr;
+}
+
+bool SameRig(const PttSpec& a, const PttSpec& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == PttSpec::Kind::kRigctld) return a.host == b.host && a.port == b.port;
+  return a.kind == PttSpec::Kind::kHamlib && a.model == b.model && a.device == b.device;
+}
+
+}  // namespace
+
+bool ParseCatSpec(const std::string& text, PttSpec& out, std::string& error) {
+  const bool parsed = ParsePttSpec(text, out, error);
+  if (parsed && (out.kind == PttSpec::Kind::kRigctld || out.kind == PttSpec::Kind::kHamlib)) return true;
+  if (parsed || error.rfind("--ptt rig", 0) != 0) {
+    error = "--cat takes rigctld[:HOST:PORT] or rig:MODEL:DEVICE, not '" + text + "'";
+  } else {
+    error.replace(0, 5, "--cat");  // the reason is the same as for --ptt's rig kinds
+  }
+  return false;
+}
+
+bool CatSharesPtt(const std::string& catSpec, const std::string& pttSpec) {
+  PttSpec cat, ptt;
+  std::string error;
+  return ParseCatSpec(catSpec, cat, error) && ParsePttSpec(pttSpec, ptt, error) && SameRig(cat, ptt);
+}
+
+bool OpenCat(const std::string& catSpec, const std::string& pttSpec, CatLink& out, std::string& error) {
+  out = CatLink{};
+  if (catSpec.empty()) return true;
+  PttSpec cat;
+  if (!ParseCatSpec(catSpec, cat, error)) return false;
+  if (CatSharesPtt(catSpec, pttSpec)) {
+    std::shared_ptr<Ptt> link = OpenPtt(pttSpec, error);
+    if (!link) return false;
+    Cat* reads = link->AlsoCat();
+    if (reads != nullptr) {
+      out.ptt = link;
+      out.cat = std::shared_ptr<Cat>(link, reads);  // lives as long as the PTT
+      return true;
+    }
+  }
+  error.clear();
+  if (cat.kind == PttSpec::Kind::kRigctld) {
+    out.cat = RigctldPtt::OpenCat(cat.host, cat.port, error);
+  } else {
+    out.cat = OpenRigCat(cat.model, cat.device, error);
+  }
+  if (!out.cat && error.find("--cat") == std::string::npos) error = "--cat " + catSpec + ": " + error;
+  return out.cat != nullptr;
+}
+
+}  // namespace platform::host
