@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/rig_state.h"
 #include "fixture.h"
 
 namespace rtty {
@@ -200,6 +201,22 @@ TEST_F(RemoteControlTest, RigAndLogFieldsAreKept) {
   EXPECT_EQ(Value("log.get_serial_number"), RemoteValue(std::string()));
   Value("log.set_serial_number", {std::string("015")});
   EXPECT_EQ(Value("log.get_serial_number"), RemoteValue(std::string("015")));
+}
+
+// Under CAT the logger's rig calls move the rig itself; its next reading
+// is what the status row shows and the log takes.
+TEST_F(RemoteControlTest, RigCallsUnderCatMoveTheRig) {
+  f.io.SetRig({true, 14083000, "LSB"});
+  ReadRig(f.t);
+  EXPECT_EQ(Value("rig.set_frequency", {7045000.0}), RemoteValue(14083000.0));
+  EXPECT_EQ(f.io.Rig().dialHz, 7045000);
+  Value("rig.set_mode", {std::string("USB")});
+  EXPECT_EQ(f.io.Rig().mode, "USB");
+  EXPECT_TRUE(Call("rig.set_mode", {std::string("NO SUCH MODE")}).fault);
+  EXPECT_TRUE(Call("rig.set_frequency", {0.0}).fault);
+  ReadRig(f.t);
+  EXPECT_EQ(f.t.rig.dialHz, 7045000);
+  EXPECT_EQ(f.t.rig.frequencyHz, 7045000 + 2125);  // USB: the mark above the dial
 }
 
 }  // namespace
