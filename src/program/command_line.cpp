@@ -14,11 +14,17 @@ namespace {
 
 using Values = std::span<const std::string>;
 
+// A whole number from low to high, and nothing else, in value.
+bool WholeNumber(const std::string& value, long low, long high, long& n) {
+  char* end = nullptr;
+  n = std::strtol(value.c_str(), &end, 10);
+  return end != value.c_str() && *end == '\0' && n >= low && n <= high;
+}
+
 // A tone in whole hertz within what a sound line sends.
 bool Tone(const char* option, const std::string& value, double& hz, std::string& error) {
-  char* end = nullptr;
-  const long n = std::strtol(value.c_str(), &end, 10);
-  if (end == value.c_str() || *end != '\0' || n < 300 || n > 3000) {
+  long n = 0;
+  if (!WholeNumber(value, 300, 3000, n)) {
     error = std::string(option) + " takes a tone from 300 to 3000 Hz, not '" + value + "'";
     return false;
   }
@@ -121,9 +127,8 @@ constexpr OptionRow kOptions[] = {
 
     {"--squelch", "LEVEL", 1, "a sound line's squelch, 1 to 30 dB (6), 0 off",
      [](CommandLine& o, Values v, std::string& error) {
-       char* end = nullptr;
-       const long level = std::strtol(v[0].c_str(), &end, 10);
-       if (end == v[0].c_str() || *end != '\0' || level < 0 || level > 30)
+       long level = 0;
+       if (!WholeNumber(v[0], 0, 30, level))
          return error = "--squelch takes a level from 0 (off) to 30, not '" + v[0] + "'", false;
        return o.port.squelch = static_cast<int>(level), true;
      },
@@ -171,9 +176,8 @@ constexpr OptionRow kOptions[] = {
 
     {"--tx-timeout", "MINUTES", 1, "unkey after MINUTES keyed and quiet (0: never)",
      [](CommandLine& o, Values v, std::string& error) {
-       char* end = nullptr;
-       const long minutes = std::strtol(v[0].c_str(), &end, 10);
-       if (end == v[0].c_str() || *end != '\0' || minutes < 0 || minutes > 1440)
+       long minutes = 0;
+       if (!WholeNumber(v[0], 0, 1440, minutes))
          return error = "--tx-timeout takes minutes from 0 to 1440, not '" + v[0] + "'", false;
        return o.host.txTimeOutMinutes = static_cast<int>(minutes), true;
      },
