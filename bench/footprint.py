@@ -22,6 +22,7 @@ Usage: bench/footprint.py [BINARY...]   (default build/veltanorisk)
 Needs: tmux, picocom (apt-get install tmux picocom).
 """
 import os, pty, random, shutil, statistics, struct, subprocess, sys, tempfile, time, tty, wave
+import tmux_server
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNS = int(os.environ.get("RUNS", "200"))
@@ -61,18 +62,11 @@ def memory(pid):
     return rss, anon, rss - anon, sorted(libs)
 
 
-class Tmux:
-    def __init__(self, work):
-        self.sock = os.path.join(work, "tmux.sock")
-
-    def __call__(self, *args, check=True):
-        return subprocess.run(["tmux", "-S", self.sock] + list(args), check=check,
-                              capture_output=True, text=True).stdout
-
+class Tmux(tmux_server.Tmux):
     def start(self, name, command, cwd=None):
         extra = ["-c", cwd] if cwd else []
         self("new-session", "-d", "-s", name, "-x", "80", "-y", "25", *extra, f"{ENV} exec {command}")
-        return int(self("display-message", "-p", "-t", name, "#{pane_pid}").strip())
+        return self.pane_pid(name)
 
 
 def noise_wav(path, seconds):

@@ -21,6 +21,7 @@ Usage: bench/receive_vs_picocom.py [build-dir]   (default: build)
 Needs: tmux, picocom, strace (installed with apt-get if missing, as root), cc.
 """
 import os, pty, select, shutil, statistics, subprocess, sys, tempfile, threading, time, tty
+from tmux_server import Tmux
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(HERE, "..", "build")
@@ -98,18 +99,6 @@ def feed(lines, data, rate):
         time.sleep(0.0003)
     for l in lines:
         l.drain()
-
-
-class Tmux:
-    def __init__(self, work):
-        self.sock = os.path.join(work, "tmux.sock")
-
-    def __call__(self, *args, check=True):
-        return subprocess.run(["tmux", "-S", self.sock] + list(args), check=check,
-                              capture_output=True, text=True).stdout
-
-    def pane_pid(self, session):
-        return int(self("display-message", "-p", "-t", session, "#{pane_pid}").strip())
 
 
 def latency(tm, session, line, samples, gap, stream=False):

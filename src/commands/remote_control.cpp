@@ -9,6 +9,7 @@
 #include "core/terminal.h"
 #include "line/character_codes.h"
 #include "line/serial_line.h"
+#include "platform/rounding.h"
 
 namespace rtty {
 
@@ -131,7 +132,7 @@ RemoteAnswer ReceivedData(Terminal& t) {
 
 int Carrier(Terminal& t) {
   const double line = t.io->ToneCentreHz();
-  return static_cast<int>(std::lround(line > 0 ? line : t.remote.carrierHz));
+  return static_cast<int>(platform::RoundHalfAway(line > 0 ? line : t.remote.carrierHz));
 }
 
 RemoteAnswer SetCarrier(Terminal& t, Params p) {
@@ -153,10 +154,11 @@ RemoteAnswer SetFrequency(Terminal& t, Params p) {
   const double before = static_cast<double>(t.rig.cat ? t.rig.dialHz : t.rig.frequencyHz);
   // With CAT the rig itself goes there, and its next reading says so;
   // without, the logger's word is the frequency contacts are logged on.
+  const std::int64_t rounded = platform::RoundHalfAway(hz);
   if (t.rig.cat) {
-    if (!t.io->SetRigFrequency(std::llround(hz))) return RemoteAnswer::Fault("rig.set_frequency: the rig cannot go there");
+    if (!t.io->SetRigFrequency(rounded)) return RemoteAnswer::Fault("rig.set_frequency: the rig cannot go there");
   } else {
-    t.rig.frequencyHz = std::llround(hz);
+    t.rig.frequencyHz = rounded;
   }
   return Value(before);
 }

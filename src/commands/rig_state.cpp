@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "core/terminal.h"
+#include "platform/rounding.h"
 
 namespace rtty {
 
 std::int64_t SignalFrequencyHz(std::int64_t dialHz, std::string_view mode, double markHz) {
   if (dialHz <= 0) return 0;
-  const std::int64_t mark = std::isfinite(markHz) && markHz > 0 && markHz < 100000 ? std::llround(markHz) : 0;
+  const std::int64_t mark = std::isfinite(markHz) && markHz > 0 && markHz < 100000 ? platform::RoundHalfAway(markHz) : 0;
   // hamlib's data modes (PKTLSB, PKTUSB) are the same sidebands.
   const bool lower = mode == "LSB" || mode == "PKTLSB";
   const bool upper = mode == "USB" || mode == "PKTUSB";
