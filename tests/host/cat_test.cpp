@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <sstream>
@@ -159,8 +160,10 @@ TEST(RigctldCatHostile, NonsenseOrSilenceIsSaidAndNeverHoldsTheLoop) {
   struct Case {
     const char* answer;  // to every line asked; empty: nothing ever
     const char* notice;
+    bool hangUp = false;  // the peer closes each connection it takes at once
   };
-  for (const Case& c : {Case{"HELLO THERE\n", " TALKS NONSENSE"}, Case{"", " DOES NOT ANSWER"}}) {
+  for (const Case& c : {Case{"HELLO THERE\n", " TALKS NONSENSE"}, Case{"", " DOES NOT ANSWER"},
+                        Case{"", " LOST", true}}) {
     rtty::testing::TcpPeer peer;
     CatLink link;
     std::string error;
@@ -168,7 +171,10 @@ TEST(RigctldCatHostile, NonsenseOrSilenceIsSaidAndNeverHoldsTheLoop) {
     Loop loop{*link.cat};
     std::vector<int> connections;
     auto answer = [&] {
-      if (const int fd = peer.Accept(0); fd >= 0) connections.push_back(fd);
+      if (const int fd = peer.Accept(0); fd >= 0) {
+        connections.push_back(fd);
+        if (c.hangUp) shutdown(fd, SHUT_RDWR);
+      }
       for (const int fd : connections) {
         const std::string asked = rtty::testing::TcpPeer::Take(fd);
         for (auto n = std::count(asked.begin(), asked.end(), '\n'); n > 0 && *c.answer; --n)
@@ -176,13 +182,16 @@ TEST(RigctldCatHostile, NonsenseOrSilenceIsSaidAndNeverHoldsTheLoop) {
       }
     };
     ASSERT_TRUE(loop.Until(20, [&] { return answer(), !loop.notices.empty(); })) << c.notice;
-    EXPECT_EQ(loop.notices[0], "CAT: RIGCTLD AT 127.0.0.1:" + std::to_string(peer.port()) + c.notice);
+    const std::string where = "RIGCTLD AT 127.0.0.1:" + std::to_string(peer.port());
+    EXPECT_EQ(loop.notices[0], c.hangUp ? "CAT: CONNECTION TO " + where + c.notice : "CAT: " + where + c.notice);
     EXPECT_EQ(link.cat->DialHz(), 0);
     loop.wakes = 0;
     loop.Until(3, [&] { return answer(), false; });
     EXPECT_LT(loop.wakes, 500) << "a spin";
     EXPECT_EQ(loop.notices.size(), 1u) << "said once until it answers";
     EXPECT_GT(connections.size(), 1u) << "not tried again";
+    // Tried again about once a second, not at once for ever.
+    EXPECT_LT(connections.size(), 12u) << "no rest between tries";
   }
 }
 

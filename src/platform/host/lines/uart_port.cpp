@@ -120,12 +120,13 @@ int UartPort::Write(std::uint8_t byte) {
 }
 
 void UartPort::Pump(std::int64_t nowUs) {
-  // Held: the queue waits for the line, however long.
-  if (!txQueue_.empty() && Hold() != SendHold::kNone) {
-    blockedSinceUs_ = -1;
-    return;
-  }
   while (!txQueue_.empty() && nowUs >= uart_.HoldingEmptyAt()) {
+    // Held: the queue waits for the line, however long. Asked before each
+    // byte, as a line can go while the one before is handed over.
+    if (Hold() != SendHold::kNone) {
+      blockedSinceUs_ = -1;
+      return;
+    }
     if (!HandshakeUp() || !LineReady(nowUs)) {
       if (blockedSinceUs_ < 0) blockedSinceUs_ = nowUs;
       if (nowUs - blockedSinceUs_ >= kBlockedUs) {
@@ -140,6 +141,12 @@ void UartPort::Pump(std::int64_t nowUs) {
     txQueue_.pop_front();
     uart_.Transmit(nowUs);
     PutOnLine(byte, nowUs);
+    // The line went as the byte was handed over: it waits, first, for the
+    // line to be back.
+    if (!LineUp()) {
+      txQueue_.push_front(byte);
+      return;
+    }
   }
 }
 

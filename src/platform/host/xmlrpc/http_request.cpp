@@ -91,7 +91,10 @@ HttpRequestReader::State HttpRequestReader::ParseHead(std::string_view head) {
 HttpRequestReader::State HttpRequestReader::Advance() {
   if (!inBody_) {
     // Blank lines before a request are allowed and skipped.
-    while (buffer_.size() >= 2 && buffer_[0] == '\r' && buffer_[1] == '\n') buffer_.erase(0, 2);
+    // Counted first and erased at once: a peer's run of them costs one move.
+    std::size_t blank = 0;
+    while (buffer_.compare(blank, 2, "\r\n") == 0) blank += 2;
+    buffer_.erase(0, blank);
     const std::size_t end = buffer_.find("\r\n\r\n");
     if (end == std::string::npos) {
       if (buffer_.size() > kHeadLimit) return Fail(431, "Request Header Fields Too Large");

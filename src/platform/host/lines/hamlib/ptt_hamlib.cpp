@@ -172,7 +172,16 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
         box->Wake();
       }
       troubleSaid = !trouble.empty();
-      if (!opened) nextTry = SteadyClock::now() + std::chrono::microseconds(HamlibPtt::kRetryUs);
+      if (!opened) {
+        nextTry = SteadyClock::now() + std::chrono::microseconds(HamlibPtt::kRetryUs);
+        // The rig was closed to be renewed, and a rig keyed through its
+        // serial lines drops its keying on close: in doubt until keyed
+        // again, and sending holds meanwhile.
+        if (box->applied == 1) {
+          box->applied = -1;
+          box->Wake();
+        }
+      }
       continue;
     }
     const bool due = box->applied != want || (openAtOnce && !opened);

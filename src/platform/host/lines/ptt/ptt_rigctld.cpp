@@ -14,6 +14,7 @@
 
 #include "platform/host/host_io.h"
 #include "platform/host/monotonic.h"
+#include "platform/platform.h"
 
 namespace platform::host {
 
@@ -237,7 +238,7 @@ void RigctldPtt::Read(std::int64_t nowUs) {
   do n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
   while (n < 0 && errno == EINTR);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  if (n <= 0) return Gone(prefix_ + std::string("CONNECTION TO ") + where_ + " LOST", nowUs, asked_ >= 0);
+  if (n <= 0) return Gone(prefix_ + std::string("CONNECTION TO ") + where_ + " LOST", nowUs, Busy());
   std::vector<std::string> lines;
   const bool sane = in_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), lines);
   for (const std::string& line : lines) {
@@ -320,9 +321,7 @@ void RigctldPtt::CatAnswer(const std::string& line, std::int64_t nowUs) {
       break;
     }
     case kMode:
-      if (line.empty() || line.size() > 12 ||
-          line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") != std::string::npos)
-        return Drop(prefix_ + where_ + " TALKS NONSENSE", nowUs);
+      if (!RigModeValid(line)) return Drop(prefix_ + where_ + " TALKS NONSENSE", nowUs);
       readMode_ = line;
       query_ = kPassband;
       break;
