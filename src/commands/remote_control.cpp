@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "commands/adif_record.h"
 #include "commands/buffer_management.h"
 #include "core/terminal.h"
 #include "line/character_codes.h"
@@ -49,16 +50,12 @@ double Number(Params p, std::size_t i) {
   return std::holds_alternative<int>(p[i]) ? std::get<int>(p[i]) : std::get<double>(p[i]);
 }
 
-bool PlainAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
 RemoteAnswer Nil() { return {}; }
 RemoteAnswer Value(RemoteValue v) { return {std::move(v), false, {}}; }
 
 // A field the logger keeps here: printable ASCII of a bounded length.
 RemoteAnswer SetField(std::string& field, const std::string& value, std::size_t limit, const char* what) {
-  if (value.size() > limit || !PlainAscii(value))
+  if (value.size() > limit || !AdifCarries(value))
     return RemoteAnswer::Fault(std::string(what) + " takes printable ASCII of at most " + std::to_string(limit) +
                                " characters");
   field = value;
@@ -166,7 +163,7 @@ RemoteAnswer SetFrequency(Terminal& t, Params p) {
 RemoteAnswer SetMode(Terminal& t, Params p) {
   const std::string mode = Text(p, 0);
   if (t.rig.cat) {
-    if (mode.size() > kFieldLength || !PlainAscii(mode) || !t.io->SetRigMode(mode))
+    if (!t.io->SetRigMode(mode))
       return RemoteAnswer::Fault("rig.set_mode: the rig has no such mode");
     return Nil();
   }
@@ -177,7 +174,7 @@ RemoteAnswer SetModes(Terminal& t, Params p) {
   const auto& modes = std::get<platform::RemoteStrings>(p[0]);
   if (modes.size() > kModes) return RemoteAnswer::Fault("rig.set_modes: too many modes");
   for (const std::string& m : modes)
-    if (m.size() > kFieldLength || !PlainAscii(m)) return RemoteAnswer::Fault("rig.set_modes: not a mode name");
+    if (m.size() > kFieldLength || !AdifCarries(m)) return RemoteAnswer::Fault("rig.set_modes: not a mode name");
   t.rig.modes = modes;
   return Nil();
 }

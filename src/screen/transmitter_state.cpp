@@ -52,8 +52,6 @@ TransmitterState CurrentTransmitterState(const Terminal& t) {
   return t.buffer.paused ? TransmitterState::Paused : TransmitterState::Sending;
 }
 
-std::string TransmitterStateWord(TransmitterState state) { return LookOf(state).word; }
-
 void DrawTransmitterState(Terminal& t) {
   if (t.screen.statusPromptOpen) return;
   const TransmitterState state = CurrentTransmitterState(t);

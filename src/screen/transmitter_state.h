@@ -22,8 +22,6 @@ enum class TransmitterState { Receiving, Sending, Paused, HeldForLine, HeldForPt
 // still going out. A hold comes before the pause: it is what the
 // operator must act on.
 TransmitterState CurrentTransmitterState(const Terminal& t);
-// The word shown for a state, three characters.
-std::string TransmitterStateWord(TransmitterState state);
 // Draws the word when the state changed since it was drawn, or when the
 // status row was blanked since (RestoreStatusRow says so). Never over an
 // open prompt; the drawing cursor and colour are left alone. Called by the

@@ -29,11 +29,11 @@ char Glyph(const platform::TuningAid& aid, int cell) {
 void DrawTuningAid(Terminal& t) {
   const ScreenLayout& l = t.layout;
   if (l.width != 80) return;
-  const platform::TuningAid aid = t.io->TuningIndicator();
   if (t.screen.messageShown) {
     t.screen.tuningShown.clear();  // the message covers it; draw again after
     return;
   }
+  const platform::TuningAid aid = t.io->TuningIndicator();
   if (aid.readout.empty() && t.screen.tuningShown.empty()) return;
   std::string row(kRowCells, ' ');
   const int cells = static_cast<int>(std::min<std::size_t>(aid.spectrum.size(), kRowCells));

@@ -13,9 +13,6 @@ constexpr std::int64_t kMaxChunkUs = 1000000;
 // The silence after a recording.
 constexpr std::int64_t kTailUs = 1000000;
 
-std::int64_t SamplesIn(std::int64_t us, double rate) {
-  return static_cast<std::int64_t>(static_cast<double>(us) * rate / 1e6);
-}
 }  // namespace
 
 std::unique_ptr<RecordingLine> RecordingLine::Make(const std::string& path, std::uint16_t base,

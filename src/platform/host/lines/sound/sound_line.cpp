@@ -27,10 +27,6 @@ constexpr const char* kEnergy[] = {"----", "MARK", "SPACE", "M+S"};
 // Levels of the spectrum cells: decibels above the noise floor for 1..5.
 constexpr float kSpectrumSteps[] = {3, 6, 10, 15, 20};
 
-std::int64_t SamplesIn(std::int64_t us, double rate) {
-  return static_cast<std::int64_t>(static_cast<double>(us) * rate / 1e6);
-}
-
 std::string Signed(long hz) {
   char text[16];
   std::snprintf(text, sizeof text, "%+ldHZ", hz);

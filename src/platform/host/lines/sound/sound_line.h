@@ -103,6 +103,10 @@ class SoundLine : public UartPort {
   virtual std::int64_t AudioDeadlineUs(std::int64_t nowUs) = 0;
 
   // --- For the kinds of sound line --------------------------------------
+  // Whole samples at rate in us microseconds.
+  static std::int64_t SamplesIn(std::int64_t us, double rate) {
+    return static_cast<std::int64_t>(static_cast<double>(us) * rate / 1e6);
+  }
   // Received samples through the demodulator; the bytes into the input queue.
   void Demodulate(std::span<const float> samples);
   // Fill out with the modulator's samples; bytes held for the lead go to
