@@ -42,15 +42,17 @@ bool ReleaseOnce(const sockaddr_storage& peer, socklen_t peerLength, int timeout
        (errno == EINPROGRESS && poll(&p, 1, timeoutMs) == 1 &&
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &len) == 0 && e == 0)) &&
       send(fd, "T 0\n", 4, MSG_NOSIGNAL) == 4) {
-    std::string answer;
+    // Read as the live link reads: a line at most, however much comes.
+    RigctldAnswers reader;
+    std::vector<std::string> lines;
     p.events = POLLIN;
     char buf[256];
-    while (answer.find('\n') == std::string::npos && poll(&p, 1, timeoutMs) == 1) {
+    while (lines.empty() && poll(&p, 1, timeoutMs) == 1) {
       const ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      answer.append(buf, static_cast<std::size_t>(n));
+      if (n <= 0 || !reader.Feed(std::string_view(buf, static_cast<std::size_t>(n)), lines)) break;
     }
-    done = answer.rfind("RPRT 0\n", 0) == 0;
+    long code = -1;
+    done = !lines.empty() && RigctldAnswers::Report(lines.front(), code) && code == 0;
   }
   close(fd);
   return done;
