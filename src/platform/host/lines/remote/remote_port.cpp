@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/host/host_io.h"
+#include "platform/host/host_port.h"
 #include "platform/host/lines/device/termios_map.h"
 #include "platform/host/lines/line_names.h"
 
@@ -39,32 +40,17 @@ bool ParseRemoteAddress(const std::string& text, RemoteAddress& out, std::string
   } else {
     return false;
   }
-  std::size_t colon;
-  if (!rest.empty() && rest[0] == '[') {
-    const std::size_t close = rest.find(']');
-    if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') {
-      error = text + ": give the address as [ADDRESS]:PORT";
-      return false;
-    }
-    out.host = rest.substr(1, close - 1);
-    colon = close + 1;
-  } else {
-    colon = rest.rfind(':');
-    if (colon == std::string::npos) {
-      error = text + ": give the server as HOST:PORT";
-      return false;
-    }
-    out.host = rest.substr(0, colon);
+  if (!SplitHostPort(rest, out.host, out.port)) {
+    error = text + ": give the address as [ADDRESS]:PORT";
+    return false;
   }
-  out.port = rest.substr(colon + 1);
   if (out.host.empty() || out.port.empty()) {
     error = text + ": give the server as HOST:PORT";
     return false;
   }
   // A number is a port from 1 to 65535 (the lookup would wrap a larger
   // one); anything else is a service name for the lookup.
-  if (out.port.find_first_not_of("0123456789") == std::string::npos &&
-      (out.port.size() > 5 || std::stoi(out.port) < 1 || std::stoi(out.port) > 65535)) {
+  if (out.port.find_first_not_of("0123456789") == std::string::npos && !PortNumberValid(out.port)) {
     error = text + ": the port must be from 1 to 65535, not " + out.port;
     return false;
   }
