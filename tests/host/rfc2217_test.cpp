@@ -172,9 +172,10 @@ TEST(Rfc2217, LineSettingsWaitForTheServersAgreementThenGoAllAtOnce) {
   c.Request(baudot, 0);
   EXPECT_EQ(c.TakeOutput(), "");
   std::string data;
-  c.Feed(B({kIac, kDo, 44}), 0, data);
+  c.Feed(B({kIac, kDo, 44}), 1000, data);
   EXPECT_EQ(Hex(c.TakeOutput()), Hex(Sb(1, {0, 0, 0, 45}) + Sb(2, {5}) + Sb(3, {1}) + Sb(4, {3}) + Sb(5, {6}) +
                                       Sb(5, {9}) + Sb(5, {11})));
+  EXPECT_EQ(c.NextDeadlineUs(), 1000 + Client::kAnswerUs) << "the answers' time runs from when they were asked";
 }
 
 TEST_F(Rfc2217Agreed, OnlyWhatChangedIsSentAgain) {
