@@ -126,12 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto* c = reinterpret_cast<const std::uint8_t*>(cuts.data());
   {
     Client client;
-    client.Start();
+    client.Start(0);
     Run(client, raw, c, cuts.size());
   }
   {
     Client client;
-    client.Start();
+    client.Start(0);
     std::string payload;
     const std::string stream =
         WellFormed(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size(), payload);

@@ -36,6 +36,10 @@ TEST(CatSpec, TheFormsOfThePttsRigKinds) {
       {"rigctld:host:0", false, "--cat rigctld:HOST:PORT needs a port from 1 to 65535, not '0'"},
       {"rig:ic7300:/dev/ttyUSB0", false, "--cat rig:MODEL:DEVICE needs hamlib's rig model number"},
       {"rig:3073", false, "--cat rig:MODEL:DEVICE needs the rig's device after the model"},
+      {"rig:2:127.0.0.1:0", false, "--cat rig:MODEL:HOST:PORT needs a port from 1 to 65535, not '0'"},
+      {"rigctld:4532", false, "--cat rigctld:HOST:PORT needs a host and a port, not 'rigctld:4532'"},
+      {"ttyUSB0:rts", false, "--cat takes rigctld[:HOST:PORT] or rig:MODEL:DEVICE, not 'ttyUSB0:rts'"},
+      {"", false, "--cat takes rigctld[:HOST:PORT] or rig:MODEL:DEVICE, not ''"},
   };
   for (const Case& c : cases) {
     PttSpec spec;

@@ -225,6 +225,40 @@ TEST_F(PttWatchdogTest, HoldsNothingOfTheTerminalsAndOutlivesItsKill) {
   close(kept);
 }
 
+// A watchdog busy in a release that does not end is ended by the next run
+// of its PTT, which holds the PTT's name from then on: the old one was
+// gone before the new one started.
+TEST_F(PttWatchdogTest, OneBusyInAReleaseIsEndedAndItsNameTakenOver) {
+  const std::string name = "busy-release-" + std::to_string(getpid());
+  const std::string mark = folder_ + "/released";
+  pid_t busy = -1;
+  {
+    PttWatchdog w;
+    std::string error;
+    const auto stuck = [mark] {
+      std::ofstream(mark) << "trying";
+      sleep(5);  // far longer than a later run waits for an answer
+      return true;
+    };
+    ASSERT_TRUE(w.Start(stuck, {}, error, name)) << error;
+    busy = w.pid();
+    w.Keyed();
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Marked() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(Marked()) << "the release was never tried";
+
+  PttWatchdog later;
+  std::string error;
+  ASSERT_TRUE(later.Start(Mark(), {}, error, name)) << error;
+  EXPECT_TRUE(later.tookOver());
+  EXPECT_TRUE(Ended(busy)) << "still there once the later run went on";
+  PttWatchdog third;
+  EXPECT_FALSE(third.Start(Mark(), {}, error, name)) << "the later run's watchdog has no name";
+  EXPECT_NE(error.find("(process " + std::to_string(getpid()) + ")"), std::string::npos) << error;
+}
+
 // --- rigctld -----------------------------------------------------------------
 
 // A real rigctld with the dummy rig and a PTT opened against it, in the
@@ -503,6 +537,91 @@ TEST(RigctldPtt, AFarEndThatTalksWithoutEndIsDroppedAndNeverHoldsTheLoop) {
   EXPECT_EQ(loop.notices[0], "PTT: RIGCTLD AT 127.0.0.1:" + std::to_string(peer.port()) + " TALKS NONSENSE");
   EXPECT_TRUE(ptt->Pending());
   ptt->Set(false);
+}
+
+// A run dies keyed, and the far end answers its watchdog's release with a
+// line that never ends: the watchdog reads no more than a line's worth,
+// drops the connection, and counts the release as tried: it tries again
+// after its gap, and ends once a release gets through.
+TEST(RigctldPtt, AWatchdogAnsweredWithoutEndDropsItAndTriesAgain) {
+  rtty::testing::TcpPeer peer;
+  const std::string spec = "rigctld:127.0.0.1:" + std::to_string(peer.port());
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t run = fork();
+  if (run == 0) {
+    close(report[0]);
+    std::string error;
+    auto p = OpenPtt(spec, error);
+    if (!p) _exit(1);
+    Loop l{*p};
+    p->Set(true);
+    if (!l.Until(20, [&] { return !p->Pending(); })) _exit(2);
+    const pid_t w = static_cast<RigctldPtt&>(*p).WatchdogPid();
+    if (write(report[1], &w, sizeof w) != sizeof w) _exit(3);
+    pause();
+    _exit(0);
+  }
+  close(report[1]);
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reaper{run};
+  // Waits for a command on a connection; false when it does not come.
+  auto heard = [](int fd, const std::string& command) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.find(command) == std::string::npos && std::chrono::steady_clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 50);
+      got += rtty::testing::TcpPeer::Take(fd);
+    }
+    return got.find(command) != std::string::npos;
+  };
+
+  // The run's own link keys the rig; then the run is killed keyed.
+  const int link = peer.Accept(20000);
+  ASSERT_GE(link, 0);
+  ASSERT_TRUE(heard(link, "T 1\n"));
+  rtty::testing::TcpPeer::Offer(link, "RPRT 0\n");
+  pid_t watchdog = -1;
+  ASSERT_EQ(read(report[0], &watchdog, sizeof watchdog), static_cast<ssize_t>(sizeof watchdog));
+  close(report[0]);
+  kill(run, SIGKILL);
+
+  const int first = peer.Accept(20000);
+  ASSERT_GE(first, 0) << "no release tried";
+  ASSERT_TRUE(heard(first, "T 0\n"));
+  // The answer: a line without end, up to 16 MB or 10 s.
+  const std::string endless(64 * 1024, 'x');
+  std::size_t sent = 0;
+  bool dropped = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!dropped && sent < 16u << 20 && std::chrono::steady_clock::now() < end) {
+    pollfd p{first, POLLIN | POLLOUT, 0};
+    if (poll(&p, 1, 100) != 1) continue;
+    char c;
+    if ((p.revents & (POLLHUP | POLLERR)) ||
+        ((p.revents & POLLIN) && recv(first, &c, 1, MSG_DONTWAIT) == 0)) {
+      dropped = true;
+    } else if (p.revents & POLLOUT) {
+      const ssize_t n = send(first, endless.data(), endless.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      dropped = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+  }
+  EXPECT_TRUE(dropped) << "still read after " << sent << " bytes";
+  peer.Hangup(first);
+  // Tried again, and this time it is done.
+  const int second = peer.Accept(20000);
+  ASSERT_GE(second, 0) << "the release was not tried again";
+  ASSERT_TRUE(heard(second, "T 0\n"));
+  rtty::testing::TcpPeer::Offer(second, "RPRT 0\n");
+  EXPECT_TRUE(EndsWithin(watchdog, 10)) << "the watchdog goes on after a release that got through";
+  if (!Ended(watchdog)) kill(watchdog, SIGKILL);
 }
 
 TEST(RigctldPtt, ARefusedKeyingHoldsTheSendingAndIsSaid) {

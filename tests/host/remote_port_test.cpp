@@ -3,6 +3,8 @@
 #include "platform/host/lines/remote/remote_port.h"
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <vector>
 
@@ -341,6 +343,127 @@ TEST(RemotePortFlood, AnEndlessSubnegotiationIsDroppedAndWhatFollowsArrives) {
   EXPECT_EQ(tail, "HELLO") << "what followed was swallowed";
   EXPECT_GT(dataBytes, 16u * junk.size() - 4096) << "swallowed past the cut";
   EXPECT_EQ(std::count(t.notices.begin(), t.notices.end(), "COM1: THE SERVER SENT AN OVERLONG OPTION, DROPPED"), 1);
+}
+
+// --- The server's time to answer, on the test's own clock -----------------
+
+// A port whose clock is the test's, and the server's end of its connection.
+struct ClockedPort {
+  static constexpr std::int64_t kStart = 1000000000;
+  std::int64_t now = kStart;
+  std::int64_t servicedAt = kStart;  // the port's last service (or its connection)
+  TcpPeer peer;
+  std::unique_ptr<RemotePort> port;
+  int fd = -1;
+  std::vector<std::string> notices;
+  std::size_t delivered = 0;
+
+  ClockedPort() {
+    std::string error;
+    port = RemotePort::Connect(peer.Address("rfc2217://"), kCom1, error, [this] { return now; });
+    EXPECT_NE(port, nullptr) << error;
+    if (!port) return;
+    EXPECT_EQ(port->Open(kNoHandshake), platform::kOk);
+    fd = peer.Accept(5000);
+    EXPECT_GE(fd, 0);
+  }
+  // One wake-up at the test's time; the terminal takes what came when it
+  // is told to.
+  void Wake(bool take) {
+    std::vector<pollfd> fds;
+    port->AddPollFds(fds);
+    poll(fds.data(), fds.size(), 1);
+    port->Service(fds.data(), fds.size());
+    servicedAt = now;
+    for (std::string n; !(n = port->TakeNotice()).empty();) notices.push_back(n);
+    std::uint8_t b;
+    while (take && port->Waiting() > 0 && port->Read(b) == platform::kOk) ++delivered;
+  }
+  bool Noticed(const std::string& text) const {
+    return std::find(notices.begin(), notices.end(), text) != notices.end();
+  }
+};
+
+// A server that floods the line with data and never answers the question
+// it was asked: however much it sends, the question is given up on as
+// soon as what it had sent by the time of the answer is read, and not a
+// byte later. Before that, the connection to a server that has not agreed
+// to COM-PORT holds the sending.
+TEST(RemotePortAnswers, AFloodNeverPutsOffTheTimeToAnswer) {
+  struct Case {
+    const char* what;
+    std::string opening;   // the server's first words
+    std::string question;  // what the port asks and the server leaves unanswered
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"never agrees to COM-PORT", "", "\xFF\xFB\x2C", "COM1: THE SERVER TAKES NO LINE SETTINGS"},
+      {"agrees, then answers nothing", "\xFF\xFD\x2C", "\xFF\xFA\x2C\x05", "COM1: NO MODEM LINES"},
+  };
+  const std::string flood(64 * 1024, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClockedPort t;
+    ASSERT_NE(t.port, nullptr);
+    ASSERT_GE(t.fd, 0);
+    ASSERT_EQ(TcpPeer::Offer(t.fd, c.opening), c.opening.size());
+    std::string heard;
+    std::int64_t askedAt = -1;
+    std::size_t offered = 0, offeredByTheAnswer = 0;  // (what the server's socket took)
+    bool heldBefore = true, dueSeen = false;
+    for (int wake = 0; wake < 20000 && !t.Noticed(c.notice); ++wake) {
+      offered += TcpPeer::Offer(t.fd, flood);
+      heard += TcpPeer::Take(t.fd);
+      if (askedAt < 0 && heard.find(c.question) != std::string::npos) askedAt = t.servicedAt;
+      // Everything offered up to the wake-up at which the answer falls due.
+      if (!dueSeen) {
+        offeredByTheAnswer = offered;
+        dueSeen = askedAt >= 0 && t.now >= askedAt + rfc2217::Client::kAnswerUs;
+        heldBefore = heldBefore && (dueSeen || t.port->Hold() == platform::SendHold::kLineDown);
+      }
+      t.Wake(true);
+      t.now += 10000;
+    }
+    ASSERT_TRUE(t.Noticed(c.notice)) << "put off while the flood lasts; asked at " << askedAt;
+    EXPECT_GE(t.servicedAt, askedAt + rfc2217::Client::kAnswerUs) << "given up on early";
+    EXPECT_LE(t.delivered, offeredByTheAnswer) << "judged only after bytes sent later were read";
+    int unsent = 0;
+    EXPECT_TRUE(ioctl(t.fd, SIOCOUTQ, &unsent) == 0 && unsent > 0) << "the flood had stopped";
+    EXPECT_EQ(std::count(t.notices.begin(), t.notices.end(), c.notice), 1);
+    if (c.opening.empty()) {
+      EXPECT_TRUE(heldBefore) << "sent before the server's answer was due";
+      EXPECT_EQ(t.port->Hold(), platform::SendHold::kNone) << "sending still held";
+    }
+  }
+}
+
+// The server agrees in time, but its word waits unread behind data while
+// the terminal takes nothing: it is not late for that.
+TEST(RemotePortAnswers, AnAnswerWaitingUnreadBehindDataIsInTime) {
+  ClockedPort t;
+  ASSERT_NE(t.port, nullptr);
+  ASSERT_GE(t.fd, 0);
+  const std::string wire = std::string(20000, 'a') + "\xFF\xFD\x2C" + std::string(16000, 'b');
+  std::size_t offered = 0;
+  for (int wake = 0; wake < 1000 && offered < wire.size(); ++wake) {
+    offered += TcpPeer::Offer(t.fd, std::string_view(wire).substr(offered));
+    t.Wake(false);
+  }
+  ASSERT_EQ(offered, wire.size());
+  ASSERT_EQ(t.port->Waiting(), static_cast<int>(platform::InputQueue::kCapacity));
+  // Well past the time to agree, with nothing read meanwhile.
+  while (t.now < ClockedPort::kStart + 2 * rfc2217::Client::kAnswerUs) {
+    t.Wake(false);
+    t.now += 100000;
+  }
+  for (int wake = 0; wake < 1000 && t.delivered < wire.size() - 3; ++wake) {
+    t.Wake(true);
+    t.now += 1000;
+  }
+  EXPECT_EQ(t.delivered, wire.size() - 3);
+  EXPECT_FALSE(t.Noticed("COM1: THE SERVER TAKES NO LINE SETTINGS"));
+  EXPECT_EQ(t.port->Hold(), platform::SendHold::kNone);
+  EXPECT_NE(TcpPeer::Take(t.fd).find("\xFF\xFA\x2C\x01"), std::string::npos) << "no speed asked";
 }
 
 // The wait before connecting again, as the port has it just after a

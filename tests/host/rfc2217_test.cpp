@@ -29,7 +29,7 @@ struct Session {
   Client client;
   std::string data;
   void Open() {
-    client.Start();
+    client.Start(0);
     client.TakeOutput();
     Feed(B({kIac, kDo, kOptComPort, kIac, kDo, kOptBinary, kIac, kWill, kOptBinary}));
     client.TakeOutput();
@@ -48,7 +48,7 @@ struct Rfc2217Agreed : testing::Test, Session {
 
 TEST(Rfc2217, OpeningAsksForComPortAndBinaryBothWays) {
   Client c;
-  c.Start();
+  c.Start(0);
   EXPECT_EQ(Hex(c.TakeOutput()), Hex(B({kIac, kWill, 44, kIac, kWill, 0, kIac, kDo, 0})));
   EXPECT_FALSE(c.comPort());
 }
@@ -71,7 +71,7 @@ TEST(Rfc2217, AnswersTheServersOptionRequests) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Client client;
-    client.Start();
+    client.Start(0);
     client.TakeOutput();
     std::string data;
     client.Feed(c.in, 0, data);
@@ -82,7 +82,7 @@ TEST(Rfc2217, AnswersTheServersOptionRequests) {
 
 TEST(Rfc2217, ServerRefusingComPortIsAnEvent) {
   Client c;
-  c.Start();
+  c.Start(0);
   std::string data;
   c.Feed(B({kIac, kDont, 44}), 0, data);
   Event e;
@@ -97,8 +97,7 @@ TEST(Rfc2217, ServerThatNeverAgreesIsAnEventOnce) {
   Client c;
   Event e;
   for (int connection = 0; connection < 2; ++connection) {
-    c.Start();
-    c.Tick(1000);
+    c.Start(1000);
     EXPECT_EQ(c.NextDeadlineUs(), 1000 + Client::kAnswerUs);
     c.Tick(1000 + Client::kAnswerUs - 1);
     EXPECT_FALSE(c.TakeEvent(e));
@@ -111,7 +110,7 @@ TEST(Rfc2217, ServerThatNeverAgreesIsAnEventOnce) {
   }
   // One that agrees in time is no news.
   Client agreeing;
-  agreeing.Start();
+  agreeing.Start(0);
   std::string data;
   agreeing.Feed(B({kIac, kDo, 44}), 1000, data);
   agreeing.Tick(10 * Client::kAnswerUs);
@@ -138,7 +137,7 @@ TEST_F(Rfc2217Agreed, EveryByteSplitAnywhereGivesTheSame) {
 
 TEST(Rfc2217, CrTravelsAsCrNulOnlyAfterBinaryIsRefused) {
   Client c;
-  c.Start();
+  c.Start(0);
   c.TakeOutput();
   std::string data;
   // Asked for and not yet answered: bytes go as they are.
@@ -167,15 +166,16 @@ std::string Sb(int command, std::initializer_list<int> value) {
 
 TEST(Rfc2217, LineSettingsWaitForTheServersAgreementThenGoAllAtOnce) {
   Client c;
-  c.Start();
+  c.Start(0);
   c.TakeOutput();
   LineRequest baudot{45, 5, kParityNone, kStopOneAndHalf, false, false, true};
   c.Request(baudot, 0);
   EXPECT_EQ(c.TakeOutput(), "");
   std::string data;
-  c.Feed(B({kIac, kDo, 44}), 0, data);
+  c.Feed(B({kIac, kDo, 44}), 1000, data);
   EXPECT_EQ(Hex(c.TakeOutput()), Hex(Sb(1, {0, 0, 0, 45}) + Sb(2, {5}) + Sb(3, {1}) + Sb(4, {3}) + Sb(5, {6}) +
                                       Sb(5, {9}) + Sb(5, {11})));
+  EXPECT_EQ(c.NextDeadlineUs(), 1000 + Client::kAnswerUs) << "the answers' time runs from when they were asked";
 }
 
 TEST_F(Rfc2217Agreed, OnlyWhatChangedIsSentAgain) {
@@ -296,7 +296,7 @@ TEST(Rfc2217, OneAndAHalfStopBitsRefusedBecomesTwoAndIsSaidOnce) {
     client.Tick(3000 + 2 * Client::kAnswerUs);
     EXPECT_FALSE(HasEvent(client, Event::kStopFallback));
     // A new connection to the same server: asked again, not said again.
-    client.Start();
+    client.Start(4000);
     a.Feed(B({kIac, kDo, 44}), 4000);
     a.Feed(a.Answer(kSetStopSize, {1}), 5000);
     EXPECT_TRUE(client.stopFallback());
@@ -339,7 +339,7 @@ TEST_F(Rfc2217Agreed, ANewConnectionStartsOverButKeepsTheLine) {
   const LineRequest line{50, 5, kParityNone, kStopTwo, false, true, false};
   client.Request(line, 0);
   Feed(Answer(kSetBaudRate, {0, 0, 0, 50}));
-  client.Start();
+  client.Start(0);
   EXPECT_EQ(client.taken(), LineTaken{});
   EXPECT_FALSE(client.comPort());
   client.TakeOutput();

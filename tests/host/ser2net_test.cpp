@@ -37,7 +37,7 @@ struct Session {
       close(fd);
       fd = -1;
     }
-    client.Start();
+    client.Start(NowUs());
   }
   ~Session() {
     if (fd >= 0) close(fd);

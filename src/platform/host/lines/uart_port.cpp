@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/host/host_io.h"
 
@@ -22,7 +23,8 @@ void SerialPort::Service() {
   Service(fds.data(), fds.size());
 }
 
-UartPort::UartPort(std::uint16_t base) : uart_(base), name_(base == 0x2F8 ? "COM2" : "COM1") {}
+UartPort::UartPort(std::uint16_t base, Clock clock)
+    : uart_(base), clock_(std::move(clock)), name_(base == 0x2F8 ? "COM2" : "COM1") {}
 
 bool UartPort::HandshakeUp() {
   if (!waitCts_ && !waitDsr_) return true;
@@ -40,7 +42,7 @@ SendHold UartPort::Hold() {
 }
 
 std::uint8_t UartPort::PortIn(std::uint16_t port) {
-  const std::int64_t now = MonotonicUs();
+  const std::int64_t now = NowUs();
   const int offset = port - uart_.base();
   if (offset == kRegLsr) {
     uart_.dataReady = Waiting() > 0;
@@ -60,7 +62,7 @@ void UartPort::PortOut(std::uint16_t port, std::uint8_t value) {
     Write(value);  // the transmit holding register, written directly
     return;
   }
-  uart_.Out(port, value, MonotonicUs());
+  uart_.Out(port, value, NowUs());
   // A half-written divisor is no speed; apply once the latch closes.
   if (uart_.lineChanged && !uart_.DivisorLatchOpen()) {
     uart_.lineChanged = false;
@@ -83,7 +85,7 @@ int UartPort::Open(std::string_view options) {
   txQueue_.clear();
   pendingError_ = kOk;
   blockedSinceUs_ = -1;
-  ApplyOpen(uart_, o, MonotonicUs());
+  ApplyOpen(uart_, o, NowUs());
   uart_.lineChanged = uart_.modemChanged = false;
   ApplyLine();
   ApplyModem();
@@ -94,7 +96,7 @@ int UartPort::Open(std::string_view options) {
 
 void UartPort::Close() {
   if (!open_) return;
-  uart_.Out(uart_.base() + kRegMcr, static_cast<std::uint8_t>(uart_.mcr & ~0x03), MonotonicUs());
+  uart_.Out(uart_.base() + kRegMcr, static_cast<std::uint8_t>(uart_.mcr & ~0x03), NowUs());
   uart_.modemChanged = false;
   ApplyModem();
   open_ = false;
@@ -115,7 +117,7 @@ int UartPort::Write(std::uint8_t byte) {
     return e;
   }
   if (txQueue_.size() < kQueueLimit) txQueue_.push_back(byte);
-  Pump(MonotonicUs());
+  Pump(NowUs());
   return kOk;
 }
 
@@ -151,13 +153,13 @@ void UartPort::Pump(std::int64_t nowUs) {
 }
 
 void UartPort::Service(const pollfd* fds, std::size_t count) {
-  const std::int64_t now = MonotonicUs();
+  const std::int64_t now = NowUs();
   ServiceLine(fds, count, now);
   Pump(now);
 }
 
 std::int64_t UartPort::NextDeadlineUs() {
-  const std::int64_t now = MonotonicUs();
+  const std::int64_t now = NowUs();
   std::int64_t next = LineDeadlineUs(now);
   auto until = [&](std::int64_t t) {
     if (t >= 0 && (next < 0 || t < next)) next = t;
@@ -191,7 +193,7 @@ void UartPort::Deliver(std::uint8_t byte, int error) {
 void UartPort::Dropped() {
   blockedSinceUs_ = -1;
   // Whatever was on its way went with the line.
-  uart_.ResetTransmitter(MonotonicUs());
+  uart_.ResetTransmitter(NowUs());
 }
 
 }  // namespace platform::host

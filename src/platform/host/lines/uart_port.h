@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "platform/host/lines/serial_port.h"
@@ -40,7 +41,11 @@ class UartPort : public SerialPort {
   // How often a line that cannot say when it will be ready is asked again.
   static constexpr std::int64_t kRecheckUs = 2000;
 
-  explicit UartPort(std::uint16_t base);
+  // Where the port reads the time, in microseconds: the host's monotonic
+  // clock, or a test's own.
+  using Clock = std::function<std::int64_t()>;
+
+  explicit UartPort(std::uint16_t base, Clock clock = MonotonicUs);
 
   Uart8250& uart() override { return uart_; }
   std::uint8_t PortIn(std::uint16_t port) override;
@@ -91,6 +96,7 @@ class UartPort : public SerialPort {
   // dropped while the channel is shut.
   void Deliver(std::uint8_t byte, int error = kOk);
   void Notice(const std::string& text) { notices_.push_back(text); }
+  std::int64_t NowUs() const { return clock_(); }
   // The line is gone (it now says LineUp false): what is queued waits for
   // it, and the UART's transmitter starts afresh when it is back.
   void Dropped();
@@ -105,6 +111,7 @@ class UartPort : public SerialPort {
   bool HandshakeUp();
   bool HoldingEmpty(std::int64_t nowUs);
 
+  Clock clock_;
   std::string name_;
   std::deque<std::uint8_t> txQueue_;
   std::deque<std::string> notices_;

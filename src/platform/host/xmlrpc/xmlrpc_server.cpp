@@ -12,6 +12,7 @@
 #include <xmlrpc-c/base.hpp>
 #include <xmlrpc-c/xml.hpp>
 
+#include "platform/host/host_port.h"
 #include "platform/host/monotonic.h"
 #include "platform/host/term/cp437.h"
 
@@ -146,18 +147,10 @@ std::string HttpHead(int status, const char* reason, std::size_t length, bool ke
 bool ParseXmlRpcAddress(const std::string& text, XmlRpcAddress& out, std::string& error) {
   out = XmlRpcAddress{};
   if (text.empty()) return true;
-  std::string host, port = text;
-  if (text.front() == '[') {
-    const std::size_t close = text.find(']');
-    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
-      error = "--xmlrpc takes [HOST:]PORT, not '" + text + "'";
-      return false;
-    }
-    host = text.substr(1, close - 1);
-    port = text.substr(close + 2);
-  } else if (const std::size_t colon = text.rfind(':'); colon != std::string::npos) {
-    host = text.substr(0, colon);
-    port = text.substr(colon + 1);
+  std::string host, port;
+  if (!SplitHostPort(text, host, port)) {
+    error = "--xmlrpc takes [HOST:]PORT, not '" + text + "'";
+    return false;
   }
   char* end = nullptr;
   const long n = std::strtol(port.c_str(), &end, 10);

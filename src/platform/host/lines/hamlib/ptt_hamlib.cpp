@@ -96,19 +96,35 @@ void Renew(HamlibPtt::Mailbox& box) {
   box.rig = fresh;
 }
 
+// Opens the link to the rig unless it is open, with the lock released:
+// empty, or the trouble to say (the link is then made afresh).
+std::string OpenRig(HamlibPtt::Mailbox& box, bool& opened) {
+  if (opened) return {};
+  const int r = rig_open(box.rig);
+  if (r != RIG_OK) {
+    Renew(box);
+    return box.prefix + box.name + " DOES NOT OPEN: " + HamlibErrorText(r);
+  }
+  opened = true;
+  return {};
+}
+
+// What a turn at the rig came to, with the lock held: trouble (empty for
+// none) is said once, and its end said when the rig answers again. True
+// when there was something to say.
+bool Report(HamlibPtt::Mailbox& box, const std::string& trouble, bool& troubleSaid) {
+  const bool news = trouble.empty() == troubleSaid;
+  if (news) box.notices.push_back(trouble.empty() ? box.prefix + box.name + " ANSWERS AGAIN" : trouble);
+  troubleSaid = !trouble.empty();
+  return news;
+}
+
 // One CAT turn with the lock released: what was asked for is sent, then
 // the dial and mode read. Empty, or the trouble to say; opened false when
 // the link must be made afresh.
 std::string CatTurn(HamlibPtt::Mailbox& box, std::int64_t setHz, const std::string& setMode, bool& opened,
                     std::int64_t& dialHz, std::string& mode) {
-  if (!opened) {
-    const int r = rig_open(box.rig);
-    if (r != RIG_OK) {
-      Renew(box);
-      return box.prefix + box.name + " DOES NOT OPEN: " + HamlibErrorText(r);
-    }
-    opened = true;
-  }
+  if (std::string trouble = OpenRig(box, opened); !trouble.empty()) return trouble;
   std::string refused;
   if (setHz > 0) {
     const int r = rig_set_freq(box.rig, RIG_VFO_CURR, static_cast<freq_t>(setHz));
@@ -163,15 +179,7 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
       box->dialHz = dialHz;
       box->mode = mode;
       nextRead = SteadyClock::now() + std::chrono::microseconds(Cat::kPollUs);
-      if (!trouble.empty() && !troubleSaid) {
-        box->notices.push_back(trouble);
-        box->Wake();
-      }
-      if (trouble.empty() && troubleSaid) {
-        box->notices.push_back(box->prefix + box->name + " ANSWERS AGAIN");
-        box->Wake();
-      }
-      troubleSaid = !trouble.empty();
+      if (Report(*box, trouble, troubleSaid)) box->Wake();
       if (!opened) {
         nextTry = SteadyClock::now() + std::chrono::microseconds(HamlibPtt::kRetryUs);
         // The rig was closed to be renewed, and a rig keyed through its
@@ -211,10 +219,8 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
       if (r == RIG_OK && ptt != RIG_PTT_OFF) continue;
       if (cannotTell) continue;
       if (box->applied == 1) box->applied = -1;
-      if (r != RIG_OK && !troubleSaid) {
-        box->notices.push_back(box->prefix + box->name + " DOES NOT ANSWER: " + HamlibErrorText(r));
-        troubleSaid = true;
-      }
+      if (r != RIG_OK)
+        Report(*box, box->prefix + box->name + " DOES NOT ANSWER: " + HamlibErrorText(r), troubleSaid);
       box->Wake();
       continue;
     }
@@ -225,16 +231,7 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
     if (box->stop) ++goodbyeTries;
     openAtOnce = false;
     lock.unlock();
-    std::string trouble;
-    if (!opened) {
-      const int r = rig_open(box->rig);
-      if (r == RIG_OK) {
-        opened = true;
-      } else {
-        trouble = box->prefix + box->name + " DOES NOT OPEN: " + HamlibErrorText(r);
-        Renew(*box);
-      }
-    }
+    std::string trouble = OpenRig(*box, opened);
     bool tried = false;
     if (opened && box->applied != want) {
       tried = true;
@@ -249,16 +246,10 @@ void Work(const std::shared_ptr<HamlibPtt::Mailbox>& box) {
       }
     }
     lock.lock();
-    if (trouble.empty()) {
-      if (tried) box->applied = want;
-      if (troubleSaid) box->notices.push_back(box->prefix + box->name + " ANSWERS AGAIN");
-      troubleSaid = false;
-    } else {
-      if (tried) box->applied = -1;  // it may or may not have been done
-      if (!troubleSaid) box->notices.push_back(trouble);
-      troubleSaid = true;
-      nextTry = SteadyClock::now() + std::chrono::microseconds(HamlibPtt::kRetryUs);
-    }
+    // A failed command may or may not have been done.
+    if (tried) box->applied = trouble.empty() ? want : -1;
+    if (!trouble.empty()) nextTry = SteadyClock::now() + std::chrono::microseconds(HamlibPtt::kRetryUs);
+    Report(*box, trouble, troubleSaid);
     box->Wake();
   }
   if (opened) rig_close(box->rig);

@@ -1,5 +1,7 @@
 #include "platform/host/lines/ptt/cat_factory.h"
 
+#include <cassert>
+
 #include "platform/host/lines/hamlib/hamlib_module.h"
 #include "platform/host/lines/ptt/ptt_rigctld.h"
 
@@ -22,13 +24,8 @@ bool SameRig(const PttSpec& a, const PttSpec& b) {
 }  // namespace
 
 bool ParseCatSpec(const std::string& text, PttSpec& out, std::string& error) {
-  const bool parsed = ParsePttSpec(text, out, error);
-  if (parsed && (out.kind == PttSpec::Kind::kRigctld || out.kind == PttSpec::Kind::kHamlib)) return true;
-  if (parsed || error.rfind("--ptt rig", 0) != 0) {
-    error = "--cat takes rigctld[:HOST:PORT] or rig:MODEL:DEVICE, not '" + text + "'";
-  } else {
-    error.replace(0, 5, "--cat");  // the reason is the same as for --ptt's rig kinds
-  }
+  if (ParseRigSpec(text, "--cat", out, error)) return true;
+  if (error.empty()) error = "--cat takes rigctld[:HOST:PORT] or rig:MODEL:DEVICE, not '" + text + "'";
   return false;
 }
 
@@ -41,19 +38,18 @@ bool CatSharesPtt(const std::string& catSpec, const std::string& pttSpec) {
 bool OpenCat(const std::string& catSpec, const std::string& pttSpec, CatLink& out, std::string& error) {
   out = CatLink{};
   if (catSpec.empty()) return true;
-  PttSpec cat;
+  PttSpec cat, ptt;
   if (!ParseCatSpec(catSpec, cat, error)) return false;
-  if (CatSharesPtt(catSpec, pttSpec)) {
-    std::shared_ptr<Ptt> link = OpenPtt(pttSpec, error);
+  if (std::string pttError; ParsePttSpec(pttSpec, ptt, pttError) && SameRig(cat, ptt)) {
+    std::shared_ptr<Ptt> link = OpenPtt(ptt, pttSpec, error);
     if (!link) return false;
+    // A PTT of the rig kinds always reads its rig too.
     Cat* reads = link->AlsoCat();
-    if (reads != nullptr) {
-      out.ptt = link;
-      out.cat = std::shared_ptr<Cat>(link, reads);  // lives as long as the PTT
-      return true;
-    }
+    assert(reads != nullptr);
+    out.ptt = link;
+    out.cat = std::shared_ptr<Cat>(link, reads);  // lives as long as the PTT
+    return true;
   }
-  error.clear();
   if (cat.kind == PttSpec::Kind::kRigctld) {
     out.cat = RigctldPtt::OpenCat(cat.host, cat.port, error);
   } else {

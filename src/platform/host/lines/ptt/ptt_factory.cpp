@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/host/host_port.h"
 #include "platform/host/lines/hamlib/hamlib_module.h"
 #include "platform/host/lines/ptt/ptt_rigctld.h"
 #include "platform/host/lines/ptt/ptt_serial.h"
@@ -44,25 +45,22 @@ const HamlibModule* LoadHamlibModule(std::string& error) {
 #endif
 }
 
-bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error) {
+bool ParseRigSpec(const std::string& text, const char* option, PttSpec& out, std::string& error) {
   out = PttSpec{};
-  if (text.empty() || text == "none") return true;
+  error.clear();
   if (text == "rigctld") {
     out.kind = PttSpec::Kind::kRigctld;
     return true;
   }
   if (text.rfind("rigctld:", 0) == 0) {
-    const std::string rest = text.substr(8);
-    const std::size_t colon = rest.rfind(':');
-    std::string host = colon == std::string::npos ? std::string() : rest.substr(0, colon);
-    const std::string port = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    if (host.empty() || host.find_first_of("[]") != std::string::npos) {
-      error = "--ptt rigctld:HOST:PORT needs a host and a port, not '" + text + "'";
+    std::string host, port;
+    if (!SplitHostPort(std::string_view(text).substr(8), host, port) || host.empty() ||
+        host.find_first_of("[]") != std::string::npos) {
+      error = std::string(option) + " rigctld:HOST:PORT needs a host and a port, not '" + text + "'";
       return false;
     }
-    if (!AllDigits(port) || std::stol(port) < 1 || std::stol(port) > 65535) {
-      error = "--ptt rigctld:HOST:PORT needs a port from 1 to 65535, not '" + port + "'";
+    if (!PortNumberValid(port)) {
+      error = std::string(option) + " rigctld:HOST:PORT needs a port from 1 to 65535, not '" + port + "'";
       return false;
     }
     out.kind = PttSpec::Kind::kRigctld;
@@ -75,29 +73,38 @@ bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error) {
     const std::size_t colon = rest.find(':');
     const std::string model = rest.substr(0, colon);
     if (!AllDigits(model) || std::stol(model) < 1) {
-      error = "--ptt rig:MODEL:DEVICE needs hamlib's rig model number (rigctl -l lists them), not '" + model +
-              "'";
+      error = std::string(option) +
+              " rig:MODEL:DEVICE needs hamlib's rig model number (rigctl -l lists them), not '" + model + "'";
       return false;
     }
     if (colon == std::string::npos || colon + 1 == rest.size()) {
-      error = "--ptt rig:MODEL:DEVICE needs the rig's device after the model, as in rig:" + model +
+      error = std::string(option) +
+              " rig:MODEL:DEVICE needs the rig's device after the model, as in rig:" + model +
               ":/dev/ttyUSB0";
+      return false;
+    }
+    const std::string device = rest.substr(colon + 1);
+    // A networked rig's HOST:PORT: the port from 1 to 65535, as everywhere.
+    const std::size_t portColon = device.rfind(':');
+    const std::string port = portColon == std::string::npos ? std::string() : device.substr(portColon + 1);
+    if (device[0] != '/' && !port.empty() && port.find_first_not_of("0123456789") == std::string::npos &&
+        !PortNumberValid(port)) {
+      error = std::string(option) + " rig:MODEL:HOST:PORT needs a port from 1 to 65535, not '" + port + "'";
       return false;
     }
     out.kind = PttSpec::Kind::kHamlib;
     out.model = static_cast<int>(std::stol(model));
-    out.device = rest.substr(colon + 1);
-    // A networked rig's HOST:PORT: the port from 1 to 65535, as everywhere.
-    const std::size_t portColon = out.device.rfind(':');
-    const std::string port =
-        portColon == std::string::npos ? std::string() : out.device.substr(portColon + 1);
-    if (out.device[0] != '/' && !port.empty() && port.find_first_not_of("0123456789") == std::string::npos &&
-        (!AllDigits(port) || std::stol(port) < 1 || std::stol(port) > 65535)) {
-      error = "--ptt rig:MODEL:HOST:PORT needs a port from 1 to 65535, not '" + port + "'";
-      return false;
-    }
+    out.device = device;
     return true;
   }
+  return false;
+}
+
+bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error) {
+  out = PttSpec{};
+  if (text.empty() || text == "none") return true;
+  if (ParseRigSpec(text, "--ptt", out, error)) return true;
+  if (!error.empty()) return false;
   for (const char* line : {":rts", ":dtr", ":RTS", ":DTR"}) {
     if (!EndsWith(text, line)) continue;
     out.device = text.substr(0, text.size() - 4);
@@ -114,25 +121,29 @@ bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error) {
   return false;
 }
 
-std::unique_ptr<Ptt> OpenPtt(const std::string& spec, std::string& error) {
-  PttSpec s;
-  if (!ParsePttSpec(spec, s, error)) return nullptr;
+std::unique_ptr<Ptt> OpenPtt(const PttSpec& spec, const std::string& text, std::string& error) {
   std::unique_ptr<Ptt> ptt;
-  switch (s.kind) {
+  switch (spec.kind) {
     case PttSpec::Kind::kNone:
       return nullptr;
     case PttSpec::Kind::kSerial:
-      ptt = SerialPtt::Open(s.device, s.rts, error);
+      ptt = SerialPtt::Open(spec.device, spec.rts, error);
       break;
     case PttSpec::Kind::kRigctld:
-      ptt = RigctldPtt::Open(s.host, s.port, error);
+      ptt = RigctldPtt::Open(spec.host, spec.port, error);
       break;
     case PttSpec::Kind::kHamlib:
-      ptt = OpenRigPtt(s.model, s.device, error);
+      ptt = OpenRigPtt(spec.model, spec.device, error);
       break;
   }
-  if (!ptt && error.find("--ptt") == std::string::npos) error = "--ptt " + spec + ": " + error;
+  if (!ptt && error.find("--ptt") == std::string::npos) error = "--ptt " + text + ": " + error;
   return ptt;
+}
+
+std::unique_ptr<Ptt> OpenPtt(const std::string& spec, std::string& error) {
+  PttSpec s;
+  if (!ParsePttSpec(spec, s, error)) return nullptr;
+  return OpenPtt(s, spec, error);
 }
 
 }  // namespace platform::host

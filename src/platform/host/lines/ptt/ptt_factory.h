@@ -32,6 +32,12 @@ struct HamlibModule;
 // (a build without hamlib, the module missing).
 const HamlibModule* LoadHamlibModule(std::string& error);
 
+// Reads the rig kinds of a --ptt or a --cat text (rigctld[:HOST:PORT],
+// rig:MODEL:DEVICE), option naming the option in what it says: true when
+// text is one of them; false with a reason in error when it is one
+// malformed, false with error empty when it is none of them.
+bool ParseRigSpec(const std::string& text, const char* option, PttSpec& out, std::string& error);
+
 // Reads a --ptt text; false with a reason in error when it is malformed.
 bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error);
 
@@ -41,5 +47,7 @@ bool ParsePttSpec(const std::string& text, PttSpec& out, std::string& error);
 // opened, an unknown host or rig model). Opening starts the watchdog, so
 // it belongs before the screen is taken.
 std::unique_ptr<Ptt> OpenPtt(const std::string& spec, std::string& error);
+// The same for a text already read into spec (text, for what is said).
+std::unique_ptr<Ptt> OpenPtt(const PttSpec& spec, const std::string& text, std::string& error);
 
 }  // namespace platform::host

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,6 +190,52 @@ bool TerminalThere(int fd, char& last) {
 
 enum class Earlier { kNone, kRetired, kLive };
 
+// A descriptor that becomes readable when the process pid ends, or -1
+// where the kernel has none (before Linux 5.3).
+int PidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// SIGKILL through a process descriptor (never to a pid taken again);
+// false where that cannot be done.
+bool SendKill(int process) {
+#ifdef SYS_pidfd_send_signal
+  return process >= 0 && syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) == 0;
+#else
+  (void)process;
+  return false;
+#endif
+}
+
+// Waits up to kRetireMs for an earlier watchdog to end: for its process
+// descriptor, or, without one, until its name at address is free again
+// (looked at every 10 ms).
+void AwaitEnd(int process, const sockaddr_un& address, socklen_t length) {
+  if (process >= 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(PttWatchdog::kRetireMs);
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+              .count();
+      pollfd p{process, POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) >= 0) return;  // ended, or the time is up
+      if (errno != EINTR) return;
+    }
+  }
+  for (int i = 0; i < PttWatchdog::kRetireMs / 10; ++i) {
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool there = probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    if (probe >= 0) close(probe);
+    if (!there) return;
+    usleep(10000);
+  }
+}
+
 // Asks the watchdog an earlier run left for the PTT called name to end;
 // the pid of a live one's terminal in terminal.
 Earlier RetireEarlier(const std::string& name, pid_t& terminal) {
@@ -202,27 +249,25 @@ Earlier RetireEarlier(const std::string& name, pid_t& terminal) {
     close(s);
     return Earlier::kNone;
   }
+  // Held from before it is asked, so that the watchdog's end is seen even
+  // should its pid be taken again at once.
+  const int process = PidFd(pid);
   pollfd p{s, POLLIN, 0};
   char reply[1 + sizeof terminal] = {};
   const bool heard = poll(&p, 1, PttWatchdog::kRetireMs) == 1;
   const ssize_t n = heard ? recv(s, reply, sizeof reply, MSG_WAITALL) : -1;
   if (n == static_cast<ssize_t>(sizeof reply) && reply[0] == kLive) {
     std::memcpy(&terminal, reply + 1, sizeof terminal);
+    if (process >= 0) close(process);
     close(s);
     return Earlier::kLive;
   }
   // Ending without a word: it owed nothing. Standing down: its release is
   // ours. No answer in time: busy in a release try, and its run is over.
   const Earlier result = n == 0 ? Earlier::kNone : Earlier::kRetired;
-  if (!heard) kill(pid, SIGKILL);
-  // Gone once its name is free again.
-  for (int i = 0; i < 100; ++i) {
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool there = probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&a), length) == 0;
-    if (probe >= 0) close(probe);
-    if (!there) break;
-    usleep(10000);
-  }
+  if (!heard && !SendKill(process)) kill(pid, SIGKILL);
+  AwaitEnd(process, a, length);
+  if (process >= 0) close(process);
   close(s);
   return result;
 }

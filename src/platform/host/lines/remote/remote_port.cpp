@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/host/host_io.h"
+#include "platform/host/host_port.h"
 #include "platform/host/lines/device/termios_map.h"
 #include "platform/host/lines/line_names.h"
 
@@ -39,39 +41,25 @@ bool ParseRemoteAddress(const std::string& text, RemoteAddress& out, std::string
   } else {
     return false;
   }
-  std::size_t colon;
-  if (!rest.empty() && rest[0] == '[') {
-    const std::size_t close = rest.find(']');
-    if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') {
-      error = text + ": give the address as [ADDRESS]:PORT";
-      return false;
-    }
-    out.host = rest.substr(1, close - 1);
-    colon = close + 1;
-  } else {
-    colon = rest.rfind(':');
-    if (colon == std::string::npos) {
-      error = text + ": give the server as HOST:PORT";
-      return false;
-    }
-    out.host = rest.substr(0, colon);
+  if (!SplitHostPort(rest, out.host, out.port)) {
+    error = text + ": give the address as [ADDRESS]:PORT";
+    return false;
   }
-  out.port = rest.substr(colon + 1);
   if (out.host.empty() || out.port.empty()) {
     error = text + ": give the server as HOST:PORT";
     return false;
   }
   // A number is a port from 1 to 65535 (the lookup would wrap a larger
   // one); anything else is a service name for the lookup.
-  if (out.port.find_first_not_of("0123456789") == std::string::npos &&
-      (out.port.size() > 5 || std::stoi(out.port) < 1 || std::stoi(out.port) > 65535)) {
+  if (out.port.find_first_not_of("0123456789") == std::string::npos && !PortNumberValid(out.port)) {
     error = text + ": the port must be from 1 to 65535, not " + out.port;
     return false;
   }
   return true;
 }
 
-std::unique_ptr<RemotePort> RemotePort::Connect(const std::string& text, std::uint16_t base, std::string& error) {
+std::unique_ptr<RemotePort> RemotePort::Connect(const std::string& text, std::uint16_t base,
+                                                std::string& error, Clock clock) {
   RemoteAddress address;
   if (!ParseRemoteAddress(text, address, error)) {
     if (error.empty()) error = text + ": not a remote port";
@@ -93,18 +81,18 @@ std::unique_ptr<RemotePort> RemotePort::Connect(const std::string& text, std::ui
   std::memcpy(&peer, found->ai_addr, found->ai_addrlen);
   freeaddrinfo(found);
 
-  std::unique_ptr<RemotePort> port(new RemotePort(address, peer, length, base));
-  const std::int64_t start = MonotonicUs();
-  if (!port->StartConnect(start)) {
+  std::unique_ptr<RemotePort> port(new RemotePort(address, peer, length, base, std::move(clock)));
+  if (!port->StartConnect(port->NowUs())) {
     error = text + ": cannot connect to " + port->Where() + ": " + std::strerror(errno);
     return nullptr;
   }
   // A server nearby answers at once; a slow one is waited for a little,
   // then the connection goes on in the background.
+  const std::int64_t start = MonotonicUs();
   while (port->state_ == kConnecting && MonotonicUs() - start < kStartConnectUs) {
     pollfd p{port->fd_, POLLOUT, 0};
     poll(&p, 1, 50);
-    port->CheckConnect(MonotonicUs());
+    port->CheckConnect(port->NowUs());
     if (port->state_ == kIdle) {
       error = text + ": cannot connect to " + port->Where() + ": " + std::strerror(errno);
       return nullptr;
@@ -114,8 +102,8 @@ std::unique_ptr<RemotePort> RemotePort::Connect(const std::string& text, std::ui
 }
 
 RemotePort::RemotePort(RemoteAddress address, const sockaddr_storage& peer, socklen_t peerLength,
-                       std::uint16_t base)
-    : UartPort(base), address_(std::move(address)), peer_(peer), peerLength_(peerLength) {}
+                       std::uint16_t base, Clock clock)
+    : UartPort(base, std::move(clock)), address_(std::move(address)), peer_(peer), peerLength_(peerLength) {}
 
 RemotePort::~RemotePort() {
   if (fd_ < 0) return;
@@ -125,7 +113,7 @@ RemotePort::~RemotePort() {
     rfc2217::LineRequest line = Wanted();
     line.dtr = line.rts = false;
     line.breakOn = false;
-    telnet_.Request(line, MonotonicUs());
+    telnet_.Request(line, NowUs());
     out_ += telnet_.TakeOutput();
     send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   }
@@ -181,8 +169,10 @@ void RemotePort::OnConnected(std::int64_t nowUs) {
   stalledSinceUs_ = -1;
   unackedSeen_ = false;
   lineFreeAtUs_ = nowUs;
+  judgeAtUs_ = -1;
+  unreadAtDue_ = 0;
   if (address_.telnet) {
-    telnet_.Start();
+    telnet_.Start(nowUs);
     telnet_.Request(Wanted(), nowUs);
     out_ += telnet_.TakeOutput();
     checkedGeneration_ = telnet_.takenGeneration();
@@ -244,8 +234,7 @@ void RemotePort::ServiceLine(const pollfd* fds, std::size_t count, std::int64_t 
   if (revents & (POLLIN | POLLHUP | POLLERR)) ReadSocket(nowUs);
   if (fd_ < 0) return;
   if (address_.telnet) {
-    if (ReadRoom() == 0) telnet_.Stall(nowUs);  // answers may wait unread
-    telnet_.Tick(nowUs);
+    JudgeAnswers(nowUs);
     for (rfc2217::Event e; telnet_.TakeEvent(e);) {
       if (e == rfc2217::Event::kStopFallback) Notice(name() + ": RUNS 2 STOP BITS, NOT 1.5");
       if (e == rfc2217::Event::kNoModemLines) Notice(name() + ": NO MODEM LINES");
@@ -266,7 +255,9 @@ std::int64_t RemotePort::LineDeadlineUs(std::int64_t nowUs) {
   if (fd_ < 0) until(retryAtUs_);
   if (state_ == kConnecting) until(connectUntilUs_);
   if (state_ == kConnected) {
-    if (address_.telnet) until(telnet_.NextDeadlineUs());
+    // (While bytes that came before a deadline wait unread, reading them
+    // is what the judgement waits for, not a time.)
+    if (address_.telnet && judgeAtUs_ < 0) until(telnet_.NextDeadlineUs());
     if (stalledSinceUs_ >= 0) until(stalledSinceUs_ + kStallUs);
     if (nowUs < lineFreeAtUs_) until(lineFreeAtUs_);
   }
@@ -285,9 +276,8 @@ void RemotePort::ReadSocket(std::int64_t nowUs) {
   while (n < 0 && errno == EINTR);
   if (n > 0) {
     const std::string_view in(buffer, static_cast<std::size_t>(n));
+    unreadAtDue_ -= std::min(unreadAtDue_, static_cast<std::size_t>(n));
     if (address_.telnet) {
-      // More may wait behind a full read: an answer among it is not late.
-      if (static_cast<std::size_t>(n) == room) telnet_.Stall(nowUs);
       std::string data;
       telnet_.Feed(in, nowUs, data);
       for (const char c : data) Deliver(static_cast<std::uint8_t>(c));
@@ -300,6 +290,26 @@ void RemotePort::ReadSocket(std::int64_t nowUs) {
   }
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
   Lost(nowUs);  // closed by the server, or reset
+}
+
+void RemotePort::JudgeAnswers(std::int64_t nowUs) {
+  for (;;) {
+    if (judgeAtUs_ < 0) {
+      const std::int64_t due = telnet_.NextDeadlineUs();
+      if (due < 0 || nowUs < due) return;
+      judgeAtUs_ = nowUs;
+      unreadAtDue_ = Unread();
+    }
+    if (unreadAtDue_ > 0) return;
+    const std::int64_t at = std::exchange(judgeAtUs_, -1);
+    telnet_.Tick(at);
+    if (at == nowUs) return;  // judged as of now: nothing more is due
+  }
+}
+
+std::size_t RemotePort::Unread() const {
+  int n = 0;
+  return ioctl(fd_, FIONREAD, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 void RemotePort::Flush(std::int64_t nowUs) {
@@ -350,8 +360,8 @@ void RemotePort::SendLine(std::int64_t nowUs) {
   Flush(nowUs);
 }
 
-void RemotePort::ApplyLine() { SendLine(MonotonicUs()); }
-void RemotePort::ApplyModem() { SendLine(MonotonicUs()); }
+void RemotePort::ApplyLine() { SendLine(NowUs()); }
+void RemotePort::ApplyModem() { SendLine(NowUs()); }
 
 void RemotePort::CheckTaken() {
   // Answers come one by one: check once all of them are in (or late),

@@ -18,7 +18,12 @@
 //
 // The socket is read once a wake-up, no more than the input queue has
 // room for; with the queue full it is not read at all, and TCP holds the
-// server back until the terminal has caught up.
+// server back until the terminal has caught up. The server's time to
+// answer counts from when it was asked; an answer it sent in time may
+// still wait unread behind other bytes, so when an answer falls due the
+// port notes how much is waiting, and judges as of that moment once it has
+// read that much: a server that floods the line is judged as soon as the
+// bytes it sent by then are read, however long it goes on.
 //
 // A connection that drops (closed, reset, or a server that takes nothing
 // for kStallUs) is said once ("COM1: CONNECTION LOST"); sending is held
@@ -65,8 +70,10 @@ class RemotePort final : public UartPort {
   static constexpr std::size_t kReadChunk = 4096;            // the most one wake-up reads
 
   // Looks up the host, connects (waiting up to kStartConnectUs, then
-  // going on in the background); null with a reason in error.
-  static std::unique_ptr<RemotePort> Connect(const std::string& text, std::uint16_t base, std::string& error);
+  // going on in the background); null with a reason in error. The port's
+  // times are read from clock.
+  static std::unique_ptr<RemotePort> Connect(const std::string& text, std::uint16_t base, std::string& error,
+                                             Clock clock = MonotonicUs);
   ~RemotePort() override;
 
   bool Connected() const { return state_ == kConnected; }
@@ -85,7 +92,8 @@ class RemotePort final : public UartPort {
  private:
   enum State { kIdle, kConnecting, kConnected };
 
-  RemotePort(RemoteAddress address, const sockaddr_storage& peer, socklen_t peerLength, std::uint16_t base);
+  RemotePort(RemoteAddress address, const sockaddr_storage& peer, socklen_t peerLength, std::uint16_t base,
+             Clock clock);
   // Start a connection attempt; false with errno set when it failed at once.
   bool StartConnect(std::int64_t nowUs);
   // A connect in progress: done, failed or still going.
@@ -94,6 +102,11 @@ class RemotePort final : public UartPort {
   // The connection is gone (or never came): close and wait to retry.
   void Lost(std::int64_t nowUs);
   void ReadSocket(std::int64_t nowUs);
+  // The Telnet time-outs due by nowUs, each judged once what had come
+  // before it fell due has been read.
+  void JudgeAnswers(std::int64_t nowUs);
+  // Bytes the socket holds unread.
+  std::size_t Unread() const;
   // How much the next read may take.
   std::size_t ReadRoom() const;
   void Flush(std::int64_t nowUs);
@@ -119,6 +132,8 @@ class RemotePort final : public UartPort {
   std::int64_t stalledSinceUs_ = -1;
   std::int64_t lineFreeAtUs_ = 0;    // the last byte sent has left the far line
   bool unackedSeen_ = false;         // the server's TCP had not yet taken everything
+  std::int64_t judgeAtUs_ = -1;      // an answer fell due then, and is judged as of then
+  std::size_t unreadAtDue_ = 0;      // bytes that had come by then still to read
 
   LineChecker checker_;
   std::uint32_t checkedGeneration_ = 0;

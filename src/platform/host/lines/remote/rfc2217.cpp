@@ -14,7 +14,7 @@ std::uint8_t StopSizeOf(const LineRequest& line, bool fallback) {
 
 }  // namespace
 
-void Client::Start() {
+void Client::Start(std::int64_t nowUs) {
   out_.clear();
   std::fill(std::begin(options_), std::end(options_), Option{});
   state_ = kData;
@@ -29,7 +29,7 @@ void Client::Start() {
   std::fill(std::begin(answerDue_), std::end(answerDue_), -1);
   controlAnswered_ = false;
   refused_ = false;
-  agreeDue_ = -2;
+  agreeDue_ = nowUs + kAnswerUs;
   // Ask for what we need at once instead of waiting to be asked.
   options_[kOptComPort].us = kWantYes;
   options_[kOptBinary].us = kWantYes;
@@ -74,7 +74,7 @@ void Client::Feed(std::string_view in, std::int64_t nowUs, std::string& data) {
         break;
       case kVerb:
         state_ = kData;
-        Negotiate(verb_, b);
+        Negotiate(verb_, b, nowUs);
         break;
       case kSub:
         if (b == kIac) state_ = kSubIac;
@@ -87,12 +87,11 @@ void Client::Feed(std::string_view in, std::int64_t nowUs, std::string& data) {
         } else {
           // IAC SE ends it; anything else is a broken one, dropped.
           state_ = kData;
-          if (b == kSe) Subnegotiation();
+          if (b == kSe) Subnegotiation(nowUs);
         }
         break;
     }
   }
-  Tick(nowUs);
 }
 
 void Client::SubByte(char b) {
@@ -117,7 +116,7 @@ void Client::DataByte(std::uint8_t b, std::string& data) {
   if (b == kCr && options_[kOptBinary].him == kNo) state_ = kAfterCr;
 }
 
-void Client::Negotiate(std::uint8_t verb, std::uint8_t opt) {
+void Client::Negotiate(std::uint8_t verb, std::uint8_t opt, std::int64_t nowUs) {
   Option& o = options_[opt];
   switch (verb) {
     case kWill:
@@ -140,7 +139,7 @@ void Client::Negotiate(std::uint8_t verb, std::uint8_t opt) {
         o.us = kYes;
         if (opt == kOptComPort) {
           agreeDue_ = -1;
-          SendLine(true, -1);
+          SendLine(true, nowUs);
         }
       } else {
         Put3(kIac, kWont, opt);
@@ -154,14 +153,14 @@ void Client::Negotiate(std::uint8_t verb, std::uint8_t opt) {
   }
 }
 
-void Client::Subnegotiation() {
+void Client::Subnegotiation(std::int64_t nowUs) {
   if (sub_.size() < 2 || static_cast<std::uint8_t>(sub_[0]) != kOptComPort) return;
   const auto command = static_cast<std::uint8_t>(sub_[1]);
   if (command < kServerOffset) return;  // a client's command: not ours to take
-  Answered(static_cast<std::uint8_t>(command - kServerOffset), std::string_view(sub_).substr(2));
+  Answered(static_cast<std::uint8_t>(command - kServerOffset), std::string_view(sub_).substr(2), nowUs);
 }
 
-void Client::Answered(std::uint8_t command, std::string_view value) {
+void Client::Answered(std::uint8_t command, std::string_view value, std::int64_t nowUs) {
   if (command < std::size(answerDue_)) answerDue_[command] = -1;
   const LineTaken before = taken_;
   const int one = value.empty() ? 0 : static_cast<std::uint8_t>(value[0]);
@@ -181,7 +180,8 @@ void Client::Answered(std::uint8_t command, std::string_view value) {
       break;
     case kSetStopSize:
       if (one != 0) taken_.stopSize = one;
-      if (one != kStopOneAndHalf && sent_.stopSize == kStopOneAndHalf && !stopFallback_) Tick(-1);
+      if (one != kStopOneAndHalf && sent_.stopSize == kStopOneAndHalf && !stopFallback_)
+        FallBackToTwoStopBits(nowUs);
       break;
     case kSetControl:
       controlAnswered_ = true;
@@ -221,9 +221,8 @@ void Client::SendCommand(std::uint8_t command, std::string_view value, std::int6
   }
   out_ += static_cast<char>(kIac);
   out_ += static_cast<char>(kSe);
-  // The answer's time runs from when the command is known to be out; a
-  // command sent during negotiation counts from the next request or feed.
-  if (command < std::size(answerDue_)) answerDue_[command] = nowUs < 0 ? -2 : nowUs + kAnswerUs;
+  // The answer's time runs from when the command went out.
+  if (command < std::size(answerDue_)) answerDue_[command] = nowUs + kAnswerUs;
   // An answer to the command before is no news of this one.
   const LineTaken before = taken_;
   if (command == kSetBaudRate) taken_.baud = 0;
@@ -265,27 +264,14 @@ void Client::SendLine(bool all, std::int64_t nowUs) {
 // --- Time ------------------------------------------------------------------
 
 void Client::Tick(std::int64_t nowUs) {
-  // nowUs -1: the stop size was answered with something else than asked.
-  const bool stopRefused = nowUs < 0;
-  for (std::int64_t& due : answerDue_)
-    if (due == -2 && nowUs >= 0) due = nowUs + kAnswerUs;  // sent before the clock was known
   auto expired = [&](std::uint8_t command) {
     const std::int64_t due = answerDue_[command];
     if (due < 0 || nowUs < due) return false;
     answerDue_[command] = -1;
     return true;
   };
-  if ((stopRefused || expired(kSetStopSize)) && sent_.stopSize == kStopOneAndHalf && !stopFallback_) {
-    stopFallback_ = true;
-    const char two = static_cast<char>(kStopTwo);
-    SendCommand(kSetStopSize, std::string_view(&two, 1), stopRefused ? -2 : nowUs);
-    if (!stopNoticeGiven_) {
-      stopNoticeGiven_ = true;
-      events_.push_back(Event::kStopFallback);
-    }
-  }
-  if (stopRefused) return;
-  if (agreeDue_ == -2) agreeDue_ = nowUs + kAnswerUs;
+  if (expired(kSetStopSize) && sent_.stopSize == kStopOneAndHalf && !stopFallback_)
+    FallBackToTwoStopBits(nowUs);
   if (agreeDue_ >= 0 && nowUs >= agreeDue_ && !comPort()) ComPortRefused();
   if (expired(kSetControl) && !controlAnswered_ && !modemNoticeGiven_) {
     modemNoticeGiven_ = true;
@@ -294,11 +280,13 @@ void Client::Tick(std::int64_t nowUs) {
   for (std::uint8_t c = 0; c < std::size(answerDue_); ++c) expired(c);  // no one waits for the rest
 }
 
-void Client::Stall(std::int64_t nowUs) {
-  const std::int64_t later = nowUs + kAnswerUs;
-  for (std::int64_t& due : answerDue_)
-    if (due >= 0 && due < later) due = later;
-  if (agreeDue_ >= 0 && agreeDue_ < later) agreeDue_ = later;
+void Client::FallBackToTwoStopBits(std::int64_t nowUs) {
+  stopFallback_ = true;
+  const char two = static_cast<char>(kStopTwo);
+  SendCommand(kSetStopSize, std::string_view(&two, 1), nowUs);
+  if (stopNoticeGiven_) return;
+  stopNoticeGiven_ = true;
+  events_.push_back(Event::kStopFallback);
 }
 
 void Client::ComPortRefused() {

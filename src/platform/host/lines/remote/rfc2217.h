@@ -19,7 +19,9 @@
 // kAnswerUs) is asked for 2 instead; one that never answers a DTR or RTS
 // command has no modem lines; one that does not agree to COM-PORT within
 // kAnswerUs (a raw port, a plain Telnet server) sets no line. Each is said
-// once, as an event.
+// once, as an event. Every such time counts from when the question went
+// out, and only Tick runs out: the caller ticks at the time it judges by
+// (it may first read what the server had sent by then).
 //
 // What it keeps is bounded whatever the server sends: a subnegotiation is
 // kept up to kMaxSubnegotiation bytes (COM-PORT's longest is a few dozen);
@@ -109,20 +111,18 @@ class Client {
   static constexpr std::size_t kMaxSubnegotiation = 512;
 
   // Forget everything and put the opening negotiation into the output:
-  // for a new connection.
-  void Start();
+  // for a new connection made at nowUs.
+  void Start(std::int64_t nowUs);
   // Take bytes from the server at nowUs; data bytes are appended to data.
+  // What it answers is sent at nowUs; no time-out runs out here.
   void Feed(std::string_view in, std::int64_t nowUs, std::string& data);
   // One data byte to the server.
   void Send(std::uint8_t byte);
   // The line as the UART now asks it.
   void Request(const LineRequest& line, std::int64_t nowUs);
-  // Run the answer time-outs due by nowUs.
+  // Run the answer time-outs due by nowUs: what the server sent up to
+  // then has been fed.
   void Tick(std::int64_t nowUs);
-  // The server's bytes wait unread (the terminal has not caught up): an
-  // answer may be among them, so none is given up on before kAnswerUs
-  // from nowUs.
-  void Stall(std::int64_t nowUs);
   // When Tick must run next, or -1.
   std::int64_t NextDeadlineUs() const;
 
@@ -161,12 +161,14 @@ class Client {
   static bool WeSupport(std::uint8_t opt) { return opt == kOptBinary || opt == kOptSga || opt == kOptComPort; }
   static bool HeMaySupport(std::uint8_t opt) { return opt == kOptBinary || opt == kOptSga; }
 
-  void Negotiate(std::uint8_t verb, std::uint8_t opt);
-  void Subnegotiation();
+  void Negotiate(std::uint8_t verb, std::uint8_t opt, std::int64_t nowUs);
+  void Subnegotiation(std::int64_t nowUs);
   void Put3(std::uint8_t a, std::uint8_t b, std::uint8_t c);
   void SendCommand(std::uint8_t command, std::string_view value, std::int64_t nowUs);
   void SendLine(bool all, std::int64_t nowUs);
-  void Answered(std::uint8_t command, std::string_view value);
+  void Answered(std::uint8_t command, std::string_view value, std::int64_t nowUs);
+  // 1.5 stop bits refused: 2 asked for instead, and said once.
+  void FallBackToTwoStopBits(std::int64_t nowUs);
   void ComPortRefused();
   void DataByte(std::uint8_t b, std::string& data);
   // One more byte of a subnegotiation, or the end of an overlong one.
