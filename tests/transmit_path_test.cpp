@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/canned_messages.h"
+#include "core/station_id.h"
 #include "fixture.h"
 #include "line/code_tables.h"
 #include "line/line_encoder.h"
@@ -400,8 +402,11 @@ TEST(TransmitPath, EntriesNearTheEndOfTheRingNeverOverwriteUnsentText) {
 
 TEST(TransmitPath, IdMarkerRestartsTheTimerWhenItsTurnComes) {
   Station f;
-  f.Type("A\xfe" "B");
-  EXPECT_EQ(f.Cell(13, 2), IdMarker);
+  f.Enter("A");
+  EnterCharacter(f.t, IdMarker);
+  f.Enter("B");
+  EXPECT_EQ(f.Cell(13, 2), 254);  // drawn as a block
+  EXPECT_EQ(f.UnsentText(), "A[ID]B");
   f.t.ElapsedStart = -1;
   f.io.Advance(7'000'000);
   f.Transmit();
@@ -414,6 +419,71 @@ TEST(TransmitPath, IdMarkerRestartsTheTimerWhenItsTurnComes) {
   EXPECT_EQ(f.io.writes().size(), written);
   ASSERT_TRUE(f.SendNext());
   EXPECT_EQ(Bytes(f.io.LineOutput()), (std::vector<int>{kLtrs, 3, 25}));
+}
+
+// Every byte 0..255 is text to the marks: the bytes that share their low
+// eight bits with a mark (253, 254 and their neighbours) go out as text
+// from every source, and only the real marks and code 5 end the sending
+// or restart the timer.
+TEST(TransmitPath, BytesOfEverySourceAreTextAndOnlyTheMarksAct) {
+  enum class Source { Typed, File, Logger, Identification };
+  struct Case {
+    const char* what;
+    Source source;
+    std::string input;
+    std::string line;    // what went out
+    bool unkeyed;        // back to receive
+    std::string unsent;  // left in the buffer
+    bool timerRestarted;
+  };
+  using std::string;
+  const Case cases[] = {
+      {"typed", Source::Typed, string("A\xFD" "B\xFE" "C\x00" "D", 7), string("A\xFD" "B\xFE" "C\x00" "D", 7),
+       false, "", false},
+      {"typed repeat escape", Source::Typed, "\xFF\x03Z\xFC", "ZZZ\xFC", false, "", false},
+      {"file", Source::File, string("\x00" "A\xFD\xFE" "\xFF\x02Y" "B", 8), string("\x00" "A\xFD\xFEYYB", 7),
+       false, "", false},
+      {"file ending in code 5", Source::File, "CQ\xFD\x05K", "CQ\xFD\x05", true, "K", false},
+      {"logger", Source::Logger, "CQ^rK", "CQ", true, "K", false},
+      {"logger, a byte past ASCII: refused", Source::Logger, "TU\xFD", "", false, "", false},
+      {"identification", Source::Identification, "DE \xFD\xFE\xFC", " DE \xFD\xFE\xFC\r\r\n", false, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station f([](Settings& s) { s.mode = LineMode::ASCII; });
+    f.t.ElapsedStart = -1;
+    switch (c.source) {
+      case Source::Typed:
+        f.Type(c.input);
+        break;
+      case Source::File:
+        f.io.WriteFile("MSG.TXT", c.input);
+        QueueCannedFile(f.t, "MSG.TXT");
+        break;
+      case Source::Logger:
+        f.io.QueueRemoteCall("text.add_tx", {c.input});
+        break;
+      case Source::Identification:
+        f.io.WriteFile("TTYID.RTY", c.input);
+        LoadStationId(f.t);
+        SendIdentification(f.t);
+        break;
+    }
+    f.Passes(1);  // a logger's call runs
+    f.io.ClearWrites();
+    f.Transmit();
+    for (int i = 0; i < 200000; ++i) {
+      const bool sending = f.t.serial.direction == Direction::Transmit && !f.t.buffer.Empty();
+      const bool feeding = f.t.insertQueue.active || f.t.transmitFile.active;
+      if (!sending && !feeding && !f.t.serial.UnkeyPending && TransmitterIdle(f.t)) break;
+      f.Passes(1);
+    }
+    EXPECT_EQ(f.io.LineOutput(), c.line);
+    EXPECT_EQ(f.t.serial.direction == Direction::Receive, c.unkeyed);
+    EXPECT_EQ(f.t.serial.keyed, !c.unkeyed);
+    EXPECT_EQ(f.UnsentText(), c.unsent);
+    EXPECT_EQ(f.t.ElapsedStart != -1, c.timerRestarted);
+  }
 }
 
 TEST(TransmitPath, PauseHoldsTextAndIdleCharacters) {

@@ -152,8 +152,8 @@ void SendDateTimeStamp(Terminal& t) {
   std::string date, time;
   ClockTexts(t, date, time);
   const Settings& s = t.settings;
-  t.insertQueue.text +=
-      FormatDateTimeStamp(s.dateTimeFormat, date, time, s.zuluMode, s.zuluOffset, s.timeType, t.calendar) + "\r";
+  t.insertQueue.text += TextOf(
+      FormatDateTimeStamp(s.dateTimeFormat, date, time, s.zuluMode, s.zuluOffset, s.timeType, t.calendar) + "\r");
   t.insertQueue.active = true;
 }
 
