@@ -25,8 +25,6 @@ constexpr std::size_t kFieldLength = 128;     // log.set_exchange, log.set_seria
 constexpr std::size_t kModes = 64;            // rig.set_modes
 constexpr std::uint64_t kReadLimit = ReceivedHistory::kCapacity;
 
-bool Transmitting(const Terminal& t) { return t.serial.direction == Direction::Transmit; }
-
 // --- Arguments -------------------------------------------------------------
 
 // The kinds of argument a method takes, one letter each: s text, i whole
