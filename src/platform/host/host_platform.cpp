@@ -386,7 +386,11 @@ void HostPlatform::AttachCat(std::shared_ptr<Cat> cat, bool join, double markHz)
 
 RigReading HostPlatform::Rig() {
   if (!cat_) return {};
-  return {true, cat_->DialHz(), cat_->Mode(), markHz_};
+  // A sound line's mark as it is now (Alt-V reverses it while running);
+  // else the tone given at start-up.
+  SerialPort* p = OpenPort();
+  const double live = p ? p->MarkToneHz() : 0;
+  return {true, cat_->DialHz(), cat_->Mode(), live > 0 ? live : markHz_};
 }
 
 bool HostPlatform::SetRigFrequency(std::int64_t hz) {
