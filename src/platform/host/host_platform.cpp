@@ -266,7 +266,9 @@ void HostPlatform::PumpKeyboard() {
 }
 
 void HostPlatform::ReadKeyboard() {
-  unsigned char buf[4096];
+  // Keys the loop has not taken yet hold the rest back in the terminal.
+  if (decoder_.Full()) return;
+  unsigned char buf[KeyDecoder::kReadBytes];
   const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {
@@ -352,7 +354,8 @@ std::int64_t HostPlatform::SessionMember::NextDeadlineUs(std::int64_t nowUs) {
 }
 
 void HostPlatform::KeyboardMember::AddPollFds(std::vector<pollfd>& fds) {
-  fds.push_back({host_.keyboardGone_ ? -1 : STDIN_FILENO, POLLIN, 0});
+  // Not while the decoder is full: the keys waiting are taken first.
+  fds.push_back({host_.keyboardGone_ || host_.decoder_.Full() ? -1 : STDIN_FILENO, POLLIN, 0});
 }
 
 void HostPlatform::KeyboardMember::Service(const pollfd* fds, std::size_t /*count*/, std::int64_t nowUs) {
