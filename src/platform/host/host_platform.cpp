@@ -88,6 +88,18 @@ bool TerminalSize(int& rows, int& cols) {
   return true;
 }
 
+namespace {
+
+// The window's size, or where it cannot be read the size of a screen of
+// width columns.
+void WindowSize(int width, int& rows, int& cols) {
+  if (TerminalSize(rows, cols)) return;
+  rows = kScreenRows;
+  cols = width;
+}
+
+}  // namespace
+
 HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1, std::unique_ptr<SerialPort> com2)
     : txTimeOutMinutes_(options.txTimeOutMinutes),
       grid_(options.width),
@@ -153,10 +165,7 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
   }
   NoteLeaveScreen();
   int rows = 0, cols = 0;
-  if (!TerminalSize(rows, cols)) {
-    rows = kScreenRows;
-    cols = grid_.width();
-  }
+  WindowSize(grid_.width(), rows, cols);
   sink_ = std::make_unique<TerminalSink>(unicode, STDOUT_FILENO, rows, cols);
   sink_->Enter();
   screenOn_ = true;
@@ -225,10 +234,7 @@ void HostPlatform::Render(std::int64_t nowUs) {
 
 void HostPlatform::Resize() {
   int rows = 0, cols = 0;
-  if (!TerminalSize(rows, cols)) {
-    rows = kScreenRows;
-    cols = grid_.width();
-  }
+  WindowSize(grid_.width(), rows, cols);
   sink_->SetSize(rows, cols);
   tooSmall_ = rows < kScreenRows || cols < grid_.width();
   sink_->Clear();
