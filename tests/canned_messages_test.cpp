@@ -65,8 +65,8 @@ TEST_F(CannedMessagesTest, TtyIdWithZuluEndsWithThreeBlanksAndTheStamp) {
   f.io.SetClockReading({1984, 12, 14, 9, 30, 15});
   Key(8);
   // The time type is UTC, so the offset is 0 and the stamp is the clock.
-  EXPECT_EQ(f.t.insertQueue.text,
-            TextOf("W1AW DE N0CALL") + testing::Mark(IdMarker) + TextOf("   09:30:15 UTC    December 14, 1984\r"));
+  EXPECT_EQ(f.t.insertQueue.text, TextOf("W1AW DE N0CALL") + testing::Mark(IdMarker) +
+                                      TextOf("   09:30:15 UTC    December 14, 1984\r"));
   EXPECT_TRUE(f.t.insertQueue.active);
 }
 

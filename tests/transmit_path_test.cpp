@@ -421,12 +421,13 @@ TEST(TransmitPath, IdMarkerRestartsTheTimerWhenItsTurnComes) {
   EXPECT_EQ(Bytes(f.io.LineOutput()), (std::vector<int>{kLtrs, 3, 25}));
 }
 
-// Every byte 0..255 is text to the marks: the bytes that share their low
-// eight bits with a mark (253, 254 and their neighbours) go out as text
-// from every source, and only the real marks and code 5 end the sending
-// or restart the timer.
+// Every byte is text, never a mark: the bytes the marks share their low
+// eight bits with (0, 1), and 253 and 254 (255 stays the repeat escape of
+// the keyboard and of files). Only the real marks and code 5 end the
+// sending or restart the timer.
 TEST(TransmitPath, BytesOfEverySourceAreTextAndOnlyTheMarksAct) {
   enum class Source { Typed, File, Logger, Identification };
+  using enum Source;
   struct Case {
     const char* what;
     Source source;
@@ -438,15 +439,14 @@ TEST(TransmitPath, BytesOfEverySourceAreTextAndOnlyTheMarksAct) {
   };
   using std::string;
   const Case cases[] = {
-      {"typed", Source::Typed, string("A\xFD" "B\xFE" "C\x00" "D", 7), string("A\xFD" "B\xFE" "C\x00" "D", 7),
-       false, "", false},
-      {"typed repeat escape", Source::Typed, "\xFF\x03Z\xFC", "ZZZ\xFC", false, "", false},
-      {"file", Source::File, string("\x00" "A\xFD\xFE" "\xFF\x02Y" "B", 8), string("\x00" "A\xFD\xFEYYB", 7),
-       false, "", false},
-      {"file ending in code 5", Source::File, "CQ\xFD\x05K", "CQ\xFD\x05", true, "K", false},
-      {"logger", Source::Logger, "CQ^rK", "CQ", true, "K", false},
-      {"logger, a byte past ASCII: refused", Source::Logger, "TU\xFD", "", false, "", false},
-      {"identification", Source::Identification, "DE \xFD\xFE\xFC", " DE \xFD\xFE\xFC\r\r\n", false, "", true},
+      // (Octal escapes: 375 is 0xFD, 376 0xFE, 377 0xFF.)
+      {"typed", Typed, string("A\375B\376C\0D\001", 8), string("A\375B\376C\0D\001", 8), false, "", false},
+      {"typed repeat escape", Typed, "\377\003Z\374", "ZZZ\374", false, "", false},
+      {"file", File, string("\0A\375\376\377\002YB", 8), string("\0A\375\376YYB", 7), false, "", false},
+      {"file ending in code 5", File, "CQ\375\005K", "CQ\375\005", true, "K", false},
+      {"logger", Logger, "CQ^rK", "CQ", true, "K", false},
+      {"logger, a byte past ASCII: refused", Logger, "TU\375", "", false, "", false},
+      {"identification", Identification, "DE \375\376\374", " DE \375\376\374\r\r\n", false, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -17,8 +17,8 @@ constexpr int kApostrophe = 39;
 constexpr int kRepeatEscape = 255;
 constexpr int kReturnGlyph = 23;    // up-down arrow on a base
 constexpr int kLineFeedGlyph = 20;  // pilcrow
-constexpr int kIdMarkerGlyph = 254; // a small block
-constexpr int kUnkeyGlyph = 5;      // code 5's own: it also ends the sending
+constexpr int kIdMarkerGlyph = 254;  // a small block
+constexpr int kUnkeyGlyph = 5;       // code 5's own: it also ends the sending
 // Entries the ring can hold: one slot always stays free, so that a full
 // ring never looks empty.
 constexpr int kRoom = kBufferSlots - 1;
