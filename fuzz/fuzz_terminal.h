@@ -98,7 +98,7 @@ inline void CheckInvariants(Terminal& t, platform::VirtualPlatform& io) {
   FUZZ_CHECK(b.Fill() < kBufferFullFill || b.full);
   for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots) {
     const int code = b.codes[static_cast<std::size_t>(i)];
-    FUZZ_CHECK(code >= 0 && code <= 255);
+    FUZZ_CHECK((code >= 0 && code <= 255) || IsMark(code));
     // Every unsent entry remembers where it was drawn: a column of the
     // text, or one of the two line-feed marks.
     const int mark = b.columns[static_cast<std::size_t>(i)];

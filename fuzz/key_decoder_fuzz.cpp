@@ -10,7 +10,8 @@
 // And keys are never lost: the same input read as a burst of known key
 // sequences (each byte picks one), fed byte by byte within the time-out,
 // taken at random moments and with the host's ticks between them, decodes
-// into exactly those keys, function keys included, in order.
+// into exactly those keys, function keys included, in order; but for the
+// function keys that come while kMaxFunctionKeys wait, which are dropped.
 //
 // Input: pairs of a byte and its delay: a delay byte with the top bit set
 // is 1 us either side of the time-out, otherwise 0-127 ms.
@@ -95,16 +96,23 @@ void TakeInOrder(KeyDecoder& d, std::vector<std::string>& out) {
   }
 }
 
+bool IsFunction(const std::string& key) { return key[0] == 'F'; }
+
 void KnownBurst(const std::uint8_t* data, std::size_t size) {
   KeyDecoder d;
   std::vector<std::string> want, got;
   std::int64_t now = 1000000;
   for (std::size_t i = 0; i + 1 < size; i += 2) {
     const Known& k = kKnown[data[i] % std::size(kKnown)];
-    if (*k.key) want.push_back(k.key);
     const std::uint8_t split = data[i + 1];
     for (const char* b = k.bytes; *b; ++b) {
       d.Feed(static_cast<std::uint8_t>(*b), now);
+      // Every known sequence gives its key with its last byte.
+      if (b[1] == '\0' && *k.key) {
+        std::size_t waiting = 0;
+        for (std::size_t w = got.size(); w < want.size(); ++w) waiting += IsFunction(want[w]);
+        if (!IsFunction(k.key) || waiting < KeyDecoder::kMaxFunctionKeys) want.push_back(k.key);
+      }
       // Up to 7 ms between bytes: a whole sequence well inside the
       // time-out, however it is cut.
       now += (split & 7) * 1000;

@@ -19,13 +19,14 @@ class BufferManagementTest : public ::testing::Test {
   void SetUp() override { f.Start(); }
 
   // Entries as the transmit path leaves them: codes at writeIndex.
-  void Put(const std::string& codes) {
+  void Put(const TransmitText& codes) {
     TransmitBuffer& b = f.t.buffer;
-    for (char c : codes) {
-      b.codes[static_cast<size_t>(b.writeIndex)] = static_cast<std::uint8_t>(c);
+    for (const char16_t c : codes) {
+      b.codes[static_cast<size_t>(b.writeIndex)] = static_cast<std::int16_t>(c);
       b.writeIndex = (b.writeIndex + 1) % kBufferSlots;
     }
   }
+  void Put(const std::string& bytes) { Put(TextOf(bytes)); }
 
   std::string Unsent() {
     return f.UnsentText();
@@ -76,7 +77,8 @@ TEST_F(BufferManagementTest, SwapOutSavesTheUnsentEntriesInSendingOrderAndSwapIn
   f.t.buffer.readIndex = f.t.buffer.writeIndex = 3996;
   Put("ZZ");
   f.t.buffer.readIndex = 3998;
-  Put(std::string("CQ\r\n DE N0CALL\xFE", 15));
+  // A byte 254 is text; the identification marker is no byte and stays out.
+  Put(TextOf("CQ\r\n DE N0CALL\xFE") + testing::Mark(IdMarker));
   Locate(f.t, 13, 1);
   Print(f.t, "CQ");
   Locate(f.t, 12, 60);
@@ -248,7 +250,7 @@ TEST_F(BufferManagementTest, ClearEmptiesTheBufferAndEverySourceButKeepsPauseAnd
   b.paused = true;
   b.repeatRun.state = RepeatRun::State::Active;
   b.repeatRun.remaining = 30;
-  f.t.insertQueue = {"W1AW DE N0CALL\r", true};
+  f.t.insertQueue = {TextOf("W1AW DE N0CALL\r"), true};
   f.t.KeyHoldQueue = "xyz";
   f.t.messages = {"STORED", "W1AW"};
   f.t.swapped = true;
@@ -261,7 +263,7 @@ TEST_F(BufferManagementTest, ClearEmptiesTheBufferAndEverySourceButKeepsPauseAnd
   EXPECT_FALSE(f.t.transmitFile.active);
   EXPECT_TRUE(f.t.transmitFile.queue.empty());
   EXPECT_EQ(f.t.transmitFile.handle, 0);
-  EXPECT_EQ(f.t.insertQueue.text, "");
+  EXPECT_TRUE(f.t.insertQueue.text.empty());
   EXPECT_FALSE(f.t.insertQueue.active);
   EXPECT_EQ(f.t.KeyHoldQueue, "");
   EXPECT_TRUE(TransmitWindowBlank());

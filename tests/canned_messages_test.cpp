@@ -11,7 +11,7 @@ namespace {
 
 using testing::TerminalFixture;
 
-constexpr char kStationId[] = " DE N0CALL\xFE";
+const TransmitText kStationId = TextOf(" DE N0CALL") + testing::Mark(IdMarker);
 
 class CannedMessagesTest : public ::testing::Test {
  protected:
@@ -36,16 +36,16 @@ class CannedMessagesTest : public ::testing::Test {
 TEST_F(CannedMessagesTest, TtyIdPutsCallAndStationIdWithALineEndInTheInsertQueue) {
   const struct {
     const char* call;
-    const char* stationId;
-    std::string expected;
+    TransmitText stationId;
+    TransmitText expected;
   } cases[] = {
-      {"W1AW", kStationId, std::string("W1AW DE N0CALL\xFE\r")},
-      {"", kStationId, std::string(" DE N0CALL\xFE\r")},  // starts with its blank
-      {"W1AW", "", std::string("W1AW\r")},                // no TTYID.RTY: no marker, no timer restart
+      {"W1AW", kStationId, TextOf("W1AW DE N0CALL") + testing::Mark(IdMarker) + u"\r"},
+      {"", kStationId, TextOf(" DE N0CALL") + testing::Mark(IdMarker) + u"\r"},  // starts with its blank
+      {"W1AW", {}, TextOf("W1AW\r")},  // no TTYID.RTY: no marker, no timer restart
   };
   Start();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
+    SCOPED_TRACE(c.call);
     f.t.insertQueue = {};
     f.t.messages.QsoCall = c.call;
     f.t.StationId = c.stationId;
@@ -65,7 +65,8 @@ TEST_F(CannedMessagesTest, TtyIdWithZuluEndsWithThreeBlanksAndTheStamp) {
   f.io.SetClockReading({1984, 12, 14, 9, 30, 15});
   Key(8);
   // The time type is UTC, so the offset is 0 and the stamp is the clock.
-  EXPECT_EQ(f.t.insertQueue.text, "W1AW DE N0CALL\xFE   09:30:15 UTC    December 14, 1984\r");
+  EXPECT_EQ(f.t.insertQueue.text, TextOf("W1AW DE N0CALL") + testing::Mark(IdMarker) +
+                                      TextOf("   09:30:15 UTC    December 14, 1984\r"));
   EXPECT_TRUE(f.t.insertQueue.active);
 }
 
@@ -76,19 +77,19 @@ TEST_F(CannedMessagesTest, ElapsedTimerRestartsWhenTheMarkerIsSentNotWhenTheKeyI
   f.io.Advance(5'000'000);
   Key(8);
   f.Passes(20);  // the whole line is entered while receiving
-  EXPECT_EQ(Entered(), std::string(" DE N0CALL\xFE\r\n"));
+  EXPECT_EQ(Entered(), " DE N0CALL[ID]\r\n");
   EXPECT_EQ(f.t.ElapsedStart, before);
   f.io.Advance(5'000'000);
   Key(2);  // transmit
   // Send up to the blank and the call; the marker is next.
-  for (int i = 0; i < 100000 && f.t.buffer.codes[static_cast<size_t>(f.t.buffer.readIndex)] != 0xFE; ++i)
+  for (int i = 0; i < 100000 && f.t.buffer.codes[static_cast<size_t>(f.t.buffer.readIndex)] != IdMarker; ++i)
     f.Passes(1);
   EXPECT_EQ(f.t.ElapsedStart, before);
   f.io.Advance(3'000'000);
   const double sentAt = ReadClockSeconds(f.t).sinceMidnight;
   f.Passes(1);
   EXPECT_EQ(f.t.ElapsedStart, sentAt);
-  EXPECT_EQ(f.io.LineOutput().find('\xFE'), std::string::npos);  // the marker itself is never sent
+  EXPECT_EQ(f.io.LineOutput(), " DE N0CALL");  // the marker itself is never sent
 }
 
 TEST_F(CannedMessagesTest, TtyIdDuringAFileWaitsUntilTheFileHasEnded) {
@@ -99,7 +100,7 @@ TEST_F(CannedMessagesTest, TtyIdDuringAFileWaitsUntilTheFileHasEnded) {
   f.Passes(2);
   Key(8);
   f.Passes(30);
-  EXPECT_EQ(Entered(), std::string("CQ CQ DE N0CALL\xFE\r\n"));
+  EXPECT_EQ(Entered(), "CQ CQ DE N0CALL[ID]\r\n");
 }
 
 TEST_F(CannedMessagesTest, StatusRowPromptsTakeTheWholeLineAsTyped) {
@@ -150,12 +151,12 @@ TEST_F(CannedMessagesTest, CtrlRAppendsTheStoredMessageAndAnEmptyOneAddsNothing)
   Start();
   InsertStoredMessage(f.t);
   EXPECT_FALSE(f.t.insertQueue.active);
-  EXPECT_EQ(f.t.insertQueue.text, "");
+  EXPECT_TRUE(f.t.insertQueue.text.empty());
   f.t.messages.StoredMessage = "QTH BOSTON";
-  f.t.insertQueue.text = "\x03X";
+  f.t.insertQueue.text = TextOf("\x03X");
   InsertStoredMessage(f.t);
   EXPECT_TRUE(f.t.insertQueue.active);
-  EXPECT_EQ(f.t.insertQueue.text, "\x03XQTH BOSTON");  // no line end of its own
+  EXPECT_EQ(f.t.insertQueue.text, TextOf("\x03XQTH BOSTON"));  // no line end of its own
 }
 
 TEST_F(CannedMessagesTest, CtrlRTypedWithAnEmptyStoredMessageEntersNothing) {

@@ -61,12 +61,20 @@ class TerminalFixture {
   }
 
   std::string Row(int row) { return io.grid().RowText(row); }
-  // The unsent entries of the transmit buffer, oldest first.
+  // The unsent entries of the transmit buffer, oldest first; the marks
+  // spelled "[ID]" and "[UNKEY]".
   std::string UnsentText() const {
     std::string text;
     const TransmitBuffer& b = t.buffer;
-    for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots)
-      text.push_back(static_cast<char>(b.codes[static_cast<size_t>(i)]));
+    for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots) {
+      const int code = b.codes[static_cast<size_t>(i)];
+      if (code == IdMarker)
+        text += "[ID]";
+      else if (code == UnkeyMarker)
+        text += "[UNKEY]";
+      else
+        text.push_back(static_cast<char>(code));
+    }
     return text;
   }
   // The row without trailing blanks.
@@ -79,6 +87,9 @@ class TerminalFixture {
   platform::VirtualPlatform io;
   Terminal t;
 };
+
+// A mark as transmit text, to append to TextOf("...").
+inline TransmitText Mark(int mark) { return TransmitText(1, static_cast<char16_t>(mark)); }
 
 // Whether a row of the receive window reads text.
 inline bool WindowShows(TerminalFixture& f, const std::string& text) {

@@ -33,7 +33,7 @@ TEST(AltKeys, ControlBytesGoOutAtOnceAndPacketCommandsQueue) {
     EXPECT_TRUE(f.t.buffer.Empty());
     EXPECT_EQ(f.t.insertQueue.active, !c.queued.empty());
     if (!c.queued.empty()) {
-      EXPECT_EQ(f.t.insertQueue.text, c.queued);
+      EXPECT_EQ(f.t.insertQueue.text, TextOf(c.queued));
     }
   }
 }
@@ -48,7 +48,7 @@ TEST(AltKeys, TypingWaitsBehindTheInsertQueueInOrder) {
   EXPECT_EQ(f.t.KeyHoldQueue, "a");
   f.Passes(1);  // feeds X; 'b' is held
   EXPECT_EQ(f.t.KeyHoldQueue, "ab");
-  EXPECT_EQ(f.t.insertQueue.text, "");
+  EXPECT_TRUE(f.t.insertQueue.text.empty());
   f.Passes(1);  // the queue goes inactive; 'a' comes out
   f.Passes(2);
   EXPECT_EQ(f.t.KeyHoldQueue, "");

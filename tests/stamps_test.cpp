@@ -90,9 +90,9 @@ TEST(Stamps, SentAsTextAndAsALine) {
   f.t.settings.zuluMode = ZuluMode::Ask;
   f.t.settings.zuluOffset = 5;
   f.io.SetClockReading({1984, 12, 31, 21, 0, 0});
-  f.t.insertQueue.text = "DE ";
+  f.t.insertQueue.text = TextOf("DE ");
   SendDateTimeStamp(f.t);
-  EXPECT_EQ(f.t.insertQueue.text, "DE 010200Z Jan 85\r");
+  EXPECT_EQ(f.t.insertQueue.text, TextOf("DE 010200Z Jan 85\r"));
   EXPECT_TRUE(f.t.insertQueue.active);
 
   f.io.ClearWrites();

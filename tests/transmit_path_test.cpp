@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/canned_messages.h"
+#include "core/station_id.h"
 #include "fixture.h"
 #include "line/code_tables.h"
 #include "line/line_encoder.h"
@@ -400,8 +402,11 @@ TEST(TransmitPath, EntriesNearTheEndOfTheRingNeverOverwriteUnsentText) {
 
 TEST(TransmitPath, IdMarkerRestartsTheTimerWhenItsTurnComes) {
   Station f;
-  f.Type("A\xfe" "B");
-  EXPECT_EQ(f.Cell(13, 2), IdMarker);
+  f.Enter("A");
+  EnterCharacter(f.t, IdMarker);
+  f.Enter("B");
+  EXPECT_EQ(f.Cell(13, 2), 254);  // drawn as a block
+  EXPECT_EQ(f.UnsentText(), "A[ID]B");
   f.t.ElapsedStart = -1;
   f.io.Advance(7'000'000);
   f.Transmit();
@@ -414,6 +419,71 @@ TEST(TransmitPath, IdMarkerRestartsTheTimerWhenItsTurnComes) {
   EXPECT_EQ(f.io.writes().size(), written);
   ASSERT_TRUE(f.SendNext());
   EXPECT_EQ(Bytes(f.io.LineOutput()), (std::vector<int>{kLtrs, 3, 25}));
+}
+
+// Every byte is text, never a mark: the bytes the marks share their low
+// eight bits with (0, 1), and 253 and 254 (255 stays the repeat escape of
+// the keyboard and of files). Only the real marks and code 5 end the
+// sending or restart the timer.
+TEST(TransmitPath, BytesOfEverySourceAreTextAndOnlyTheMarksAct) {
+  enum class Source { Typed, File, Logger, Identification };
+  using enum Source;
+  struct Case {
+    const char* what;
+    Source source;
+    std::string input;
+    std::string line;    // what went out
+    bool unkeyed;        // back to receive
+    std::string unsent;  // left in the buffer
+    bool timerRestarted;
+  };
+  using std::string;
+  const Case cases[] = {
+      // (Octal escapes: 375 is 0xFD, 376 0xFE, 377 0xFF.)
+      {"typed", Typed, string("A\375B\376C\0D\001", 8), string("A\375B\376C\0D\001", 8), false, "", false},
+      {"typed repeat escape", Typed, "\377\003Z\374", "ZZZ\374", false, "", false},
+      {"file", File, string("\0A\375\376\377\002YB", 8), string("\0A\375\376YYB", 7), false, "", false},
+      {"file ending in code 5", File, "CQ\375\005K", "CQ\375\005", true, "K", false},
+      {"logger", Logger, "CQ^rK", "CQ", true, "K", false},
+      {"logger, a byte past ASCII: refused", Logger, "TU\375", "", false, "", false},
+      {"identification", Identification, "DE \375\376\374", " DE \375\376\374\r\r\n", false, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station f([](Settings& s) { s.mode = LineMode::ASCII; });
+    f.t.ElapsedStart = -1;
+    switch (c.source) {
+      case Source::Typed:
+        f.Type(c.input);
+        break;
+      case Source::File:
+        f.io.WriteFile("MSG.TXT", c.input);
+        QueueCannedFile(f.t, "MSG.TXT");
+        break;
+      case Source::Logger:
+        f.io.QueueRemoteCall("text.add_tx", {c.input});
+        break;
+      case Source::Identification:
+        f.io.WriteFile("TTYID.RTY", c.input);
+        LoadStationId(f.t);
+        SendIdentification(f.t);
+        break;
+    }
+    f.Passes(1);  // a logger's call runs
+    f.io.ClearWrites();
+    f.Transmit();
+    for (int i = 0; i < 200000; ++i) {
+      const bool sending = f.t.serial.direction == Direction::Transmit && !f.t.buffer.Empty();
+      const bool feeding = f.t.insertQueue.active || f.t.transmitFile.active;
+      if (!sending && !feeding && !f.t.serial.UnkeyPending && TransmitterIdle(f.t)) break;
+      f.Passes(1);
+    }
+    EXPECT_EQ(f.io.LineOutput(), c.line);
+    EXPECT_EQ(f.t.serial.direction == Direction::Receive, c.unkeyed);
+    EXPECT_EQ(f.t.serial.keyed, !c.unkeyed);
+    EXPECT_EQ(f.UnsentText(), c.unsent);
+    EXPECT_EQ(f.t.ElapsedStart != -1, c.timerRestarted);
+  }
 }
 
 TEST(TransmitPath, PauseHoldsTextAndIdleCharacters) {

@@ -152,8 +152,9 @@ void SendDateTimeStamp(Terminal& t) {
   std::string date, time;
   ClockTexts(t, date, time);
   const Settings& s = t.settings;
-  t.insertQueue.text +=
-      FormatDateTimeStamp(s.dateTimeFormat, date, time, s.zuluMode, s.zuluOffset, s.timeType, t.calendar) + "\r";
+  const std::string stamp =
+      FormatDateTimeStamp(s.dateTimeFormat, date, time, s.zuluMode, s.zuluOffset, s.timeType, t.calendar);
+  t.insertQueue.text += TextOf(stamp + "\r");
   t.insertQueue.active = true;
 }
 

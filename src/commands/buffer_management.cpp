@@ -23,11 +23,14 @@ void DropTransmitFiles(Terminal& t) {
 }
 
 // Write the unsent entries in sending order; false as soon as one byte
-// could not be written.
+// could not be written. The file holds text: a mark has no byte that
+// could not also be text, so marks are left out.
 bool SaveUnsentText(Terminal& t, int handle) {
   const TransmitBuffer& b = t.buffer;
   for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots) {
-    const char byte = static_cast<char>(static_cast<std::uint8_t>(b.codes[static_cast<size_t>(i)]));
+    const int code = b.codes[static_cast<size_t>(i)];
+    if (IsMark(code)) continue;
+    const char byte = static_cast<char>(static_cast<std::uint8_t>(code));
     if (!Trapped(t, [&] { return t.io->FileWrite(handle, std::string_view(&byte, 1)); })) return false;
   }
   return true;
@@ -76,7 +79,7 @@ void SwapOut(Terminal& t) {
     // rest of a read-back file is in memory only now, so it is entered
     // from the insert queue, after any names that wait.
     if (readingBack) {
-      t.insertQueue.text.insert(0, rest);
+      t.insertQueue.text.insert(0, TextOf(rest));
       t.insertQueue.active = !t.insertQueue.text.empty();
     }
     return;

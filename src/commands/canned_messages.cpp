@@ -49,14 +49,14 @@ void QueueStoredFile(Terminal& t, int n) {
 
 void SendIdentification(Terminal& t) {
   InsertQueue& q = t.insertQueue;
-  q.text += t.messages.QsoCall;
+  q.text += TextOf(t.messages.QsoCall);
   q.text += t.StationId;
   if (t.settings.zuluMode != ZuluMode::Off) {
-    q.text += "   ";
+    q.text += u"   ";
     SendDateTimeStamp(t);  // adds the stamp and the carriage return, and activates the queue
     return;
   }
-  q.text.push_back('\r');
+  q.text.push_back(u'\r');
   q.active = true;
 }
 
@@ -66,7 +66,7 @@ void AskStoredMessage(Terminal& t) { t.messages.StoredMessage = AskOnStatusRow(t
 
 void InsertStoredMessage(Terminal& t) {
   if (t.messages.StoredMessage.empty()) return;
-  t.insertQueue.text += t.messages.StoredMessage;
+  t.insertQueue.text += TextOf(t.messages.StoredMessage);
   t.insertQueue.active = true;
 }
 

@@ -25,8 +25,6 @@ constexpr std::size_t kFieldLength = 128;     // log.set_exchange, log.set_seria
 constexpr std::size_t kModes = 64;            // rig.set_modes
 constexpr std::uint64_t kReadLimit = ReceivedHistory::kCapacity;
 
-bool Transmitting(const Terminal& t) { return t.serial.direction == Direction::Transmit; }
-
 // --- Arguments -------------------------------------------------------------
 
 // The kinds of argument a method takes, one letter each: s text, i whole
@@ -69,20 +67,20 @@ RemoteAnswer SetField(std::string& field, const std::string& value, std::size_t 
 // tab is a blank, and no other control gets in, so the text can never
 // run a command of the keyboard.
 RemoteAnswer AddTransmitText(Terminal& t, const std::string& text) {
-  std::string entry;
+  TransmitText entry;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '^' && i + 1 < text.size() && (text[i + 1] == 'r' || text[i + 1] == 'R')) {
-      entry.push_back(static_cast<char>(UnkeyMarker));
+      entry.push_back(static_cast<char16_t>(UnkeyMarker));
       ++i;
     } else if (c == '\n') {
-      entry.push_back(static_cast<char>(kCr));
+      entry.push_back(static_cast<char16_t>(kCr));
     } else if (c == '\t') {
-      entry.push_back(' ');
+      entry.push_back(u' ');
     } else if (c >= 0x80) {
       return RemoteAnswer::Fault("text.add_tx: only ASCII text can be sent");
     } else if (c >= 0x20 && c < 0x7F) {
-      entry.push_back(static_cast<char>(c));
+      entry.push_back(c);
     }
   }
   if (t.insertQueue.text.size() + entry.size() > kRemoteTextLimit)

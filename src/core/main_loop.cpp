@@ -85,7 +85,7 @@ bool FeedSource(Terminal& t) {
       t.insertQueue.active = false;
       return false;
     }
-    const int c = static_cast<std::uint8_t>(t.insertQueue.text.front());
+    const int c = t.insertQueue.text.front();  // a byte or a mark, as it was queued
     t.insertQueue.text.erase(0, 1);
     EnterTypedCharacter(t, c);
     return true;
@@ -127,7 +127,7 @@ void ExtendedKey(Terminal& t, int scanCode) {
     switch (k.action) {
       case AltAction::Insert:
         t.insertQueue.text.push_back(3);
-        t.insertQueue.text.push_back(k.arg);
+        t.insertQueue.text.push_back(static_cast<unsigned char>(k.arg));
         t.insertQueue.active = true;
         break;
       case AltAction::Write:

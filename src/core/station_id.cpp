@@ -16,7 +16,8 @@ void LoadStationId(Terminal& t) {
   std::uint8_t b = 0;
   while (line.size() < 255 && t.io->FileRead(handle, b) == platform::kOk && b != 13 && b != 10 && b != 26)
     line.push_back(static_cast<char>(b));
-  t.StationId = " " + line + static_cast<char>(IdMarker);
+  t.StationId = TextOf(" " + line);
+  t.StationId.push_back(static_cast<char16_t>(IdMarker));
   t.io->FileClose(handle);
 }
 

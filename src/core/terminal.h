@@ -28,8 +28,10 @@
 
 namespace rtty {
 
+// Canned text waiting to be entered, one element a pass: bytes of text and
+// marks (transmit_path.h).
 struct InsertQueue {
-  std::string text;
+  TransmitText text;
   bool active = false;
 };
 
@@ -64,7 +66,7 @@ struct Terminal {
   // Configuration.
   Settings settings;
   CodeTables codeTables;
-  std::string StationId;
+  TransmitText StationId;  // with the IdMarker at its end
 
   // Screen.
   ScreenLayout layout;

@@ -125,10 +125,10 @@ void SendNextFromBuffer(Terminal& t) {
   if (b.paused || b.Empty()) return;
   const int c = b.codes[RingSlot(b.readIndex)];
   b.lastBufferCode = c;
-  // The identification marker sends nothing; taken, it restarts the
-  // elapsed timer (the main loop sees it as the last buffer code). The
-  // unkey mark sends nothing either.
-  if (c != IdMarker && c != UnkeyMarker) SendCharacter(t, c);
+  // A mark sends nothing; the main loop sees it as the last buffer code
+  // (the identification marker restarts the elapsed timer, the unkey mark
+  // goes back to receive).
+  if (!IsMark(c)) SendCharacter(t, c);
   const int sent = b.readIndex;
   b.readIndex = RingNext(b.readIndex);
   ShowEntrySent(t, sent);

@@ -13,9 +13,10 @@ namespace rtty {
 struct Terminal;
 
 // Take one entry from the ring and send it, and note it as the last
-// buffer code; IdMarker sends nothing (the caller restarts the elapsed
-// timer on it). The entry's cell in the transmit window turns to sent. Does nothing while paused or when the ring is empty. Line
-// errors go to the trap.
+// buffer code; a mark sends nothing (the caller restarts the elapsed
+// timer on IdMarker and unkeys on UnkeyMarker). The entry's cell in the
+// transmit window turns to sent. Does nothing while paused or when the
+// ring is empty. Line errors go to the trap.
 void SendNextFromBuffer(Terminal& t);
 // Echo, encode and write one character with its shifts, doubled CR, LTRS
 // after LF, "+" run and MARS end run. Line errors go to the trap.

@@ -23,9 +23,9 @@ constexpr std::uint8_t kHoldingEmpty = 0x20;
 std::uint8_t In(Terminal& t, std::uint16_t port) { return t.io->PortIn(port); }
 void Out(Terminal& t, std::uint16_t port, int value) { t.io->PortOut(port, static_cast<std::uint8_t>(value & 0xFF)); }
 
-bool Transmitting(const Terminal& t) { return t.serial.direction == Direction::Transmit; }
-
 }  // namespace
+
+bool Transmitting(const Terminal& t) { return t.serial.direction == Direction::Transmit; }
 
 void DiscoverPorts(Terminal& t) {
   t.serial.com1Base = t.io->PeekWord(0x40, 0);

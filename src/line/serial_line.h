@@ -84,6 +84,9 @@ void ApplySpeedChecked(Terminal& t);
 void NextSpeed(Terminal& t);
 // DTR and RTS to pattern; the other modem control bits stay.
 void SetModemLines(Terminal& t, int pattern);
+// Direction reads transmit (from the switch on, while an unkey may still
+// wait for the drain; `keyed` is what the operator sees).
+bool Transmitting(const Terminal& t);
 // F2: toggle Direction and key or unkey.
 void SwitchDirection(Terminal& t);
 void ApplyDirection(Terminal& t);

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace rtty {
 
@@ -27,10 +28,30 @@ struct Terminal;
 
 inline constexpr int kBufferSlots = 4001;  // indices 0..4000
 inline constexpr int kBufferFullFill = 3998;
-inline constexpr int IdMarker = 254;
-// A mark that sends nothing: once it is taken, the terminal goes back to
-// receive after what went before it has left the line (a logger's "^r").
-inline constexpr int UnkeyMarker = 253;
+// Marks: entries that send nothing and stand for something else than a
+// character. Their codes lie above the bytes 0..255 (a slot holds 16 bits),
+// so that no byte of text, typed, read from a file or sent by a peer, is
+// ever taken for one.
+//
+// The identification marker ends the station identification: once it is
+// taken, the elapsed timer restarts.
+inline constexpr int IdMarker = 0x100;
+// Once it is taken, the terminal goes back to receive after what went
+// before it has left the line (a logger's "^r").
+inline constexpr int UnkeyMarker = 0x101;
+inline constexpr bool IsMark(int code) { return code == IdMarker || code == UnkeyMarker; }
+
+// Text on its way into the transmit path (the InsertQueue, the station
+// identification): each element a byte of text, 0..255, or a mark.
+using TransmitText = std::u16string;
+
+// Bytes as transmit text, each byte as itself.
+inline TransmitText TextOf(std::string_view bytes) {
+  TransmitText text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) text.push_back(static_cast<unsigned char>(c));
+  return text;
+}
 
 // Column markers besides the columns 1..W-1 of characters and CRs.
 inline constexpr int kMarkLineFeed = 0;

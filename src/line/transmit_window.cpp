@@ -17,9 +17,19 @@ constexpr int kApostrophe = 39;
 constexpr int kRepeatEscape = 255;
 constexpr int kReturnGlyph = 23;    // up-down arrow on a base
 constexpr int kLineFeedGlyph = 20;  // pilcrow
+constexpr int kIdMarkerGlyph = 254;  // a small block
+constexpr int kUnkeyGlyph = 5;       // code 5's own: it also ends the sending
 // Entries the ring can hold: one slot always stays free, so that a full
 // ring never looks empty.
 constexpr int kRoom = kBufferSlots - 1;
+
+// The glyph of a stored code: a mark shows as a sign of its own, a
+// character as itself.
+int GlyphOf(int code) {
+  if (code == IdMarker) return kIdMarkerGlyph;
+  if (code == UnkeyMarker) return kUnkeyGlyph;
+  return code;
+}
 
 int CellChar(Terminal& t, int row, int col) { return t.io->Screen().CharAt(row, col); }
 
@@ -110,7 +120,7 @@ void EnterFromLineRules(Terminal& t, int k) {
   const Settings& s = t.settings;
   const ScreenLayout& l = t.layout;
   for (;;) {
-    int glyph = k;
+    int glyph = GlyphOf(k);
     if (k == kCr || k == kLf) {
       if (b.previousCode == kBareLineFeed || b.previousCode == kBareReturn) return;
       glyph = k + 10;
@@ -160,7 +170,7 @@ void RedrawLine(Terminal& t, int d) {
     const int code = b.codes[RingSlot(i)];
     // A redraw never rings: the bell sounded when the BEL was entered.
     if (code != kLf && code != kBell && b.cursorColumn >= 1 && b.cursorColumn <= lastColumn) {
-      DrawAtCursor(t, code == kCr ? kReturnGlyph : code, l.transmitUnsent);
+      DrawAtCursor(t, code == kCr ? kReturnGlyph : GlyphOf(code), l.transmitUnsent);
       NoteDrawn(b, i, b.cursorColumn);
     }
     if (i == b.readIndex) return;
@@ -247,6 +257,12 @@ EntryCommand EnterCharacter(Terminal& t, int c) {
   TransmitBuffer& b = t.buffer;
   const Settings& s = t.settings;
   RepeatRun& run = b.repeatRun;
+  // A mark goes straight in: it is no key, so no entry rule applies to it
+  // and a repeat run waiting for its count or character goes on waiting.
+  if (IsMark(c)) {
+    EnterFromLineRules(t, c);
+    return EntryCommand::None;
+  }
   int k = c & 0xFF;
 
   switch (run.state) {

@@ -24,8 +24,9 @@ inline constexpr int kCtrlR = 18;
 inline constexpr int kCtrlS = 19;
 enum class EntryCommand { None, InsertStoredMessage, AskStoredMessage };
 
-// One character into the transmit path: the entry rules, the window, the
-// ring. Never fails; an entry the ring has no room for is dropped. Ctrl-R
+// One character (a byte 0..255, taken as its low 8 bits) or a mark
+// (transmit_path.h) into the transmit path: the entry rules, the window,
+// the ring. Never fails; an entry the ring has no room for is dropped. Ctrl-R
 // and Ctrl-S that get through the entry rules are returned for the caller
 // to run (commands/typed_keys.h does).
 EntryCommand EnterCharacter(Terminal& t, int c);

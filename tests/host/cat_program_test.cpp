@@ -119,6 +119,39 @@ TEST(CatProgram, PttAndCatOnOneRigctldShareOneConnection) {
   ASSERT_TRUE(rig.WaitPtt(0));
   rtty::testing::Quit(p);
 }
+
+TEST(CatProgram, TheLoggedMarkFollowsAltVWhileRunning) {
+  if (!Rigctld::Installed()) GTEST_SKIP() << "rigctld is not installed";
+  Rigctld rig;
+  ASSERT_TRUE(rig.Start());
+  Program p;
+  p.WriteFile("QUIET.WAV", QuietWav());
+  ASSERT_NO_FATAL_FAILURE(rtty::testing::StartOnMainScreen(
+      p, "TIME=UTC\r\n", {"--com1", "wav:QUIET.WAV", "--cat", "rigctld:127.0.0.1:" + rig.port()}));
+  ASSERT_EQ(rig.Ask("F 7087125\n"), "RPRT 0\n");
+  ASSERT_EQ(rig.Ask("M LSB 0\n"), "RPRT 0\n");
+  ASSERT_TRUE(p.WaitFor([&](const std::string& out) {
+    const std::size_t dial = out.find("7087.1 KHZ");
+    return dial != std::string::npos && out.find("LSB", dial) != std::string::npos;
+  })) << p.output();
+  // Mark on the lower tone, 2125 Hz below the dial.
+  std::string adif;
+  ASSERT_TRUE(LogContact(p, "k1abc", "599"));
+  ASSERT_TRUE(Records(p, 1, adif));
+  EXPECT_NE(adif.find("<FREQ:5>7.085 "), std::string::npos) << adif;
+  // Alt-V: mark on the upper tone, 2295 Hz. A new mode on the status row
+  // (the same sideband) shows a status refresh has read the rig since.
+  std::size_t from = p.output().size();
+  p.Send("\x1bv");
+  ASSERT_TRUE(DrawnAfter(p, from, " REV")) << p.output().substr(from);
+  ASSERT_EQ(rig.Ask("M PKTLSB 0\n"), "RPRT 0\n");
+  from = p.output().size();
+  ASSERT_TRUE(DrawnAfter(p, from, "PKTLSB")) << p.output().substr(from);
+  ASSERT_TRUE(LogContact(p, "w1aw", "73"));
+  ASSERT_TRUE(Records(p, 2, adif));
+  EXPECT_NE(adif.find("<FREQ:7>7.08483 "), std::string::npos) << adif;
+  rtty::testing::Quit(p);
+}
 #endif
 
 }  // namespace

@@ -229,5 +229,43 @@ TEST(KeyDecoder, KeysAndFunctionKeysOfOneBurstKeepTheirOrder) {
   EXPECT_EQ(InOrder(d), "F2");
 }
 
+TEST(KeyDecoder, AFloodOfKeysIsBoundedAndKeepsItsOrder) {
+  // A hostile stream: far more function keys than anyone queues, then a
+  // key. The first ones wait, the rest go; the key still comes after them.
+  KeyDecoder d;
+  for (int i = 0; i < 200000; ++i)
+    for (const char c : std::string("\x1b[15~")) d.Feed(static_cast<std::uint8_t>(c), 0);
+  d.Feed('y', 0);
+  std::string want;
+  for (std::size_t i = 0; i < KeyDecoder::kMaxFunctionKeys; ++i) want += "F5 ";
+  EXPECT_EQ(InOrder(d), want + "c121");
+  // Function keys are taken again once some have gone.
+  for (const char c : std::string("\x1bOQ")) d.Feed(static_cast<std::uint8_t>(c), 0);
+  EXPECT_EQ(InOrder(d), "F2");
+
+  // Keystrokes: full before a read could overflow, so the host stops
+  // reading and nothing it read is lost; fed past that regardless, the
+  // queue still stops at its bound.
+  KeyDecoder k;
+  std::size_t fed = 0;
+  while (!k.Full()) {
+    k.Feed('a', 0);
+    ++fed;
+  }
+  EXPECT_GT(fed, KeyDecoder::kReadBytes / 2);  // room for a long paste
+  for (std::size_t i = 0; i < KeyDecoder::kReadBytes; ++i) k.Feed('b', 0);
+  for (int i = 0; i < 1000000; ++i) k.Feed('c', 0);
+  std::size_t a = 0, b = 0, c = 0;
+  for (Key key = k.TakeKey(); !key.none(); key = k.TakeKey()) {
+    a += key.code == 'a';
+    b += key.code == 'b';
+    c += key.code == 'c';
+  }
+  EXPECT_EQ(a, fed);
+  EXPECT_EQ(b, KeyDecoder::kReadBytes);
+  EXPECT_EQ(a + b + c, KeyDecoder::kMaxKeys);
+  EXPECT_FALSE(k.Full());
+}
+
 }  // namespace
 }  // namespace platform::host

@@ -355,6 +355,51 @@ TEST_F(TerminalSinkTest, TakesTheScreenAndGivesItBackWithTheCursorShown) {
                                                "\033[?1049l\033[23;0;0t\r"});
 }
 
+TEST(Renderer, PcColoursWithoutColoursAsReverseAndBold) {
+  struct Case {
+    const char* what;
+    std::uint8_t attr;
+    bool reverse, bold;
+  };
+  const Case cases[] = {
+      // The plain scheme: white on black, the windows' cursor, the rows.
+      {"text", 0x07, false, false},
+      {"unsent text", 0x0F, false, true},
+      {"cursor, status, labels", 0x70, true, false},
+      // The colour scheme: light cyan on blue with its cursor blue on
+      // cyan; yellow on green; black on brown and on cyan; light red.
+      {"colour transmit text", 0x1B, false, true},
+      {"colour unsent text", 0x13, false, false},
+      {"colour transmit cursor", 0x31, true, false},
+      {"colour receive text", 0x2E, false, true},
+      {"colour status row", 0x60, true, false},
+      {"colour key labels", 0x30, true, false},
+      {"colour message", 0x0C, false, true},
+      // White on blue is light on dark; black on blue is not.
+      {"white on blue", 0x17, false, false},
+      {"black on blue", 0x10, true, false},
+      {"dark grey on black", 0x08, false, true},
+  };
+  for (const Case& c : cases) {
+    const MonoLook look = MonoLookOf(c.attr);
+    EXPECT_EQ(look.reverse, c.reverse) << c.what;
+    EXPECT_EQ(look.bold, c.bold) << c.what;
+    EXPECT_FALSE(look.blink) << c.what;
+  }
+  EXPECT_TRUE(MonoLookOf(0xF0).blink);
+}
+
+TEST_F(TerminalSinkTest, AnOldTerminalShowsTheColourSchemesCursorApartFromItsText) {
+  Open("vt100");
+  TerminalSink sink(false, fd());
+  sink.Put(13, 1, Cell{'A', 0x1B});  // transmit text, light cyan on blue
+  sink.Put(13, 2, Cell{' ', 0x31});  // the transmit cursor, blue on cyan
+  sink.Flush();
+  const std::vector<std::string> writes = Writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], "\033[13;1H\033[m\017\033[1mA\033[m\017\033[7m \033[m\017");
+}
+
 TEST_F(TerminalSinkTest, AnOldTerminalGetsNoPaddingMarksAndReverseForColours) {
   Open("vt100");  // no colours, padding in its strings
   TerminalSink sink(false, fd());

@@ -88,6 +88,18 @@ bool TerminalSize(int& rows, int& cols) {
   return true;
 }
 
+namespace {
+
+// The window's size, or where it cannot be read the size of a screen of
+// width columns.
+void WindowSize(int width, int& rows, int& cols) {
+  if (TerminalSize(rows, cols)) return;
+  rows = kScreenRows;
+  cols = width;
+}
+
+}  // namespace
+
 HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1, std::unique_ptr<SerialPort> com2)
     : txTimeOutMinutes_(options.txTimeOutMinutes),
       grid_(options.width),
@@ -153,10 +165,7 @@ HostPlatform::HostPlatform(HostOptions options, std::unique_ptr<SerialPort> com1
   }
   NoteLeaveScreen();
   int rows = 0, cols = 0;
-  if (!TerminalSize(rows, cols)) {
-    rows = kScreenRows;
-    cols = grid_.width();
-  }
+  WindowSize(grid_.width(), rows, cols);
   sink_ = std::make_unique<TerminalSink>(unicode, STDOUT_FILENO, rows, cols);
   sink_->Enter();
   screenOn_ = true;
@@ -225,10 +234,7 @@ void HostPlatform::Render(std::int64_t nowUs) {
 
 void HostPlatform::Resize() {
   int rows = 0, cols = 0;
-  if (!TerminalSize(rows, cols)) {
-    rows = kScreenRows;
-    cols = grid_.width();
-  }
+  WindowSize(grid_.width(), rows, cols);
   sink_->SetSize(rows, cols);
   tooSmall_ = rows < kScreenRows || cols < grid_.width();
   sink_->Clear();
@@ -266,7 +272,9 @@ void HostPlatform::PumpKeyboard() {
 }
 
 void HostPlatform::ReadKeyboard() {
-  unsigned char buf[4096];
+  // Keys the loop has not taken yet hold the rest back in the terminal.
+  if (decoder_.Full()) return;
+  unsigned char buf[KeyDecoder::kReadBytes];
   const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {
@@ -352,7 +360,8 @@ std::int64_t HostPlatform::SessionMember::NextDeadlineUs(std::int64_t nowUs) {
 }
 
 void HostPlatform::KeyboardMember::AddPollFds(std::vector<pollfd>& fds) {
-  fds.push_back({host_.keyboardGone_ ? -1 : STDIN_FILENO, POLLIN, 0});
+  // Not while the decoder is full: the keys waiting are taken first.
+  fds.push_back({host_.keyboardGone_ || host_.decoder_.Full() ? -1 : STDIN_FILENO, POLLIN, 0});
 }
 
 void HostPlatform::KeyboardMember::Service(const pollfd* fds, std::size_t /*count*/, std::int64_t nowUs) {
@@ -386,7 +395,11 @@ void HostPlatform::AttachCat(std::shared_ptr<Cat> cat, bool join, double markHz)
 
 RigReading HostPlatform::Rig() {
   if (!cat_) return {};
-  return {true, cat_->DialHz(), cat_->Mode(), markHz_};
+  // A sound line's mark as it is now (Alt-V reverses it while running);
+  // else the tone given at start-up.
+  SerialPort* p = OpenPort();
+  const double live = p ? p->MarkToneHz() : 0;
+  return {true, cat_->DialHz(), cat_->Mode(), live > 0 ? live : markHz_};
 }
 
 bool HostPlatform::SetRigFrequency(std::int64_t hz) {

@@ -98,7 +98,8 @@ class HostPlatform : public Platform {
   // source must stay until the platform goes or another is attached.
   void AttachRemoteCalls(RemoteCallSource* source) { remote_ = source; }
   // The rig's CAT link (Rig, SetRigFrequency, SetRigMode), with the audio
-  // mark tone of the line. join: the link joins the one wait (false when
+  // mark tone of the line as started (a sound line's own tones, which
+  // follow reverse and retuning, take its place). join: the link joins the one wait (false when
   // a sound line already services it as its PTT).
   void AttachCat(std::shared_ptr<Cat> cat, bool join, double markHz);
 

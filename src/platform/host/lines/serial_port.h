@@ -76,6 +76,8 @@ class SerialPort {
   virtual bool TuningKey(const Key& /*key*/) { return false; }
   // A sound line's tones (see Platform::ToneCentreHz, MoveToneCentre).
   virtual double ToneCentreHz() { return 0; }
+  // The tone that is mark now (reverse and retuning followed), or 0.
+  virtual double MarkToneHz() { return 0; }
   virtual bool MoveToneCentre(double /*hz*/) { return false; }
   // Why the line holds back what is written (see platform::SendHold).
   virtual SendHold Hold() { return SendHold::kNone; }

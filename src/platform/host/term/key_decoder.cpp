@@ -317,7 +317,7 @@ void KeyDecoder::FunctionKey(int n, int modifiers) {
     if (n >= 11) {
       Emit(Key::Extended(static_cast<std::uint8_t>(c.f11 + n - 11)));
     } else if (c.modifier == 0) {
-      queue_.push_back({Key{}, n});
+      EmitFunction(n);
     } else {
       Emit(Key::Extended(static_cast<std::uint8_t>(c.f1 + n - 1)));
     }
@@ -365,6 +365,7 @@ int KeyDecoder::TakeFunctionKey() {
   if (!HasFunctionKey()) return 0;
   const int n = queue_.front().function;
   queue_.pop_front();
+  --functions_;
   return n;
 }
 

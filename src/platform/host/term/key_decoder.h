@@ -16,6 +16,11 @@
 // it has been taken, so a command never runs ahead of keys typed before
 // its key. A keystroke typed after a function key may still be taken
 // first (a prompt reads its answer while the key waits its turn).
+//
+// What waits is bounded, whatever a terminal sends: at most kMaxFunctionKeys
+// function keys (more are dropped: nobody queues that many commands ahead)
+// and kMaxKeys keystrokes. The host reads no more while Full(), so typed or
+// pasted text waits in the terminal, not here, and is never dropped.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +36,10 @@ class KeyDecoder {
   // A byte that comes this long or longer after the one before it no
   // longer continues an escape sequence.
   static constexpr std::int64_t kEscTimeoutUs = 50000;
+  static constexpr std::size_t kMaxFunctionKeys = 64;
+  static constexpr std::size_t kMaxKeys = 8192;
+  // The most bytes the host reads at once (each gives one keystroke at most).
+  static constexpr std::size_t kReadBytes = 4096;
 
   // Take one byte that arrived at nowUs (microseconds, any monotonic base).
   void Feed(std::uint8_t byte, std::int64_t nowUs);
@@ -49,6 +58,9 @@ class KeyDecoder {
   // there (nothing is queued, or a keystroke typed before it still is).
   int TakeFunctionKey();
   bool HasFunctionKey() const { return !queue_.empty() && queue_.front().function != 0; }
+  // Another read of kReadBytes might not fit: read no more until keys
+  // have been taken.
+  bool Full() const { return keys_ + kReadBytes + kSlack > kMaxKeys; }
 
  private:
   enum class State { Ground, Esc, Csi, Ss3, LinuxFn, Utf8 };
@@ -66,9 +78,19 @@ class KeyDecoder {
   // A final letter of CSI or SS3: a cursor/editing key or F1-F4.
   void LetterFinal(char final, int modifiers);
   void FunctionKey(int n, int modifiers);
+  // A lone ESC, or ESC ESC, that the time-out ends gives keys for bytes
+  // read before.
+  static constexpr std::size_t kSlack = 2;
+
   void Emit(Key k) {
+    if (keys_ >= kMaxKeys) return;
     queue_.push_back({k, 0});
     ++keys_;
+  }
+  void EmitFunction(int n) {
+    if (functions_ >= kMaxFunctionKeys) return;
+    queue_.push_back({Key{}, n});
+    ++functions_;
   }
 
   State state_ = State::Ground;
@@ -84,7 +106,8 @@ class KeyDecoder {
     int function;
   };
   std::deque<Typed> queue_;
-  std::size_t keys_ = 0;  // keystrokes in queue_
+  std::size_t keys_ = 0;       // keystrokes in queue_
+  std::size_t functions_ = 0;  // function keys in queue_
 };
 
 }  // namespace platform::host

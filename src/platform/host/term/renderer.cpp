@@ -108,6 +108,27 @@ AnsiLook LookOf(std::uint8_t attr, int colours) {
 
 namespace {
 
+// How light a PC colour looks, for comparing two: red, green and blue as
+// the eye weighs them, each off, on, or on and bright (bright black is
+// grey).
+int Lightness(int colour) {
+  const bool bright = (colour & 0x08) != 0;
+  const auto level = [&](int bit) { return (colour & bit) ? (bright ? 3 : 2) : (bright ? 1 : 0); };
+  return 3 * level(0x04) + 6 * level(0x02) + level(0x01);
+}
+
+}  // namespace
+
+MonoLook MonoLookOf(std::uint8_t attr) {
+  MonoLook look;
+  look.reverse = Lightness((attr >> 4) & 0x07) > Lightness(attr & 0x0F);
+  look.bold = (attr & 0x08) != 0;
+  look.blink = (attr & 0x80) != 0;
+  return look;
+}
+
+namespace {
+
 static_assert(sizeof(Cell) == 2, "rows are compared as memory");
 
 // A capability's text as the terminal takes it: the padding marks
@@ -181,10 +202,10 @@ const std::string& TerminalSink::Look(std::uint8_t attr) {
       Append(text, TermParam(TermString("setaf"), look.foreground));
       Append(text, TermParam(TermString("setab"), look.background));
     } else {
-      // No colours: a light background shows as reverse video.
-      if (attr & 0x70) Append(text, TermString("rev"));
-      if (attr & 0x08) Append(text, TermString("bold"));
-      if (attr & 0x80) Append(text, TermString("blink"));
+      const MonoLook look = MonoLookOf(attr);
+      if (look.reverse) Append(text, TermString("rev"));
+      if (look.bold) Append(text, TermString("bold"));
+      if (look.blink) Append(text, TermString("blink"));
     }
   }
   return text;

@@ -8,7 +8,8 @@
 // Code-page-437 codes become their Unicode glyphs
 // (ASCII stand-ins when the locale cannot show them), the sixteen PC
 // colours become ANSI colours (bright foregrounds as bold where the
-// terminal has only eight), and bit 7 of the attribute blinks.
+// terminal has only eight; reverse video for a light background where it
+// has none), and bit 7 of the attribute blinks.
 #pragma once
 
 #include <array>
@@ -62,6 +63,17 @@ struct AnsiLook {
 };
 // colours: how many the terminal has (8 gives bold for bright colours).
 AnsiLook LookOf(std::uint8_t attr, int colours);
+
+// How a PC attribute looks on a terminal without colours: reverse video
+// where the background is lighter than the foreground (a status row, a
+// key label, the transmit cursor in any colour scheme), bold for a bright
+// foreground, and blink.
+struct MonoLook {
+  bool reverse = false;
+  bool bold = false;
+  bool blink = false;
+};
+MonoLook MonoLookOf(std::uint8_t attr);
 
 // The host terminal, once its terminfo entry is loaded (LoadTerminfo):
 // frames written to fd, each in one go, ending in the PC's plain white on

@@ -76,6 +76,7 @@ class SoundLine : public UartPort {
   // range the line sends).
   double ToneCentreHz() override { return (tones_.Low() + tones_.High()) / 2; }
   bool MoveToneCentre(double hz) override;
+  double MarkToneHz() override { return tones_.Mark(); }
   bool Keyed() const { return keyed_; }
   const modem::Tones& tones() const { return tones_; }
   bool afc() const { return afc_; }
