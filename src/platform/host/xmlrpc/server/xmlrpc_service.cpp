@@ -217,8 +217,10 @@ void XmlRpcService::Service(const pollfd* fds, std::size_t count, std::int64_t n
       if (c.stage == Connection::Stage::kReading) Read(c, nowUs);
       else if (c.stage == Connection::Stage::kDraining) Drain(c);
     }
-    if (!c.closed && c.stage == Connection::Stage::kWriting && (revents & (POLLOUT | POLLERR | POLLHUP)))
+    if (!c.closed && c.stage == Connection::Stage::kWriting && (revents & (POLLOUT | POLLERR | POLLHUP))) {
       Write(c, nowUs);
+      Handle(c, nowUs);
+    }
   }
   polled_.clear();
   for (auto& c : connections_)
@@ -279,26 +281,31 @@ void XmlRpcService::Drain(Connection& c) {
 }
 
 void XmlRpcService::Handle(Connection& c, std::int64_t nowUs) {
-  switch (c.reader.state()) {
-    case HttpRequestReader::State::kPartial:
-      if (c.reader.TakeContinue()) {
-        static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
-        // Small enough for any socket's buffer; a peer that takes nothing
-        // runs into its deadline all the same.
-        (void)send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
-      }
-      return;
-    case HttpRequestReader::State::kError:
-      c.out = HttpHead(c.reader.status(), c.reader.reason(), 0, false, false);
-      c.sent = 0;
-      c.closeAfter = true;
-      c.stage = Connection::Stage::kWriting;
-      c.deadlineUs = nowUs + kPeerTimeoutUs;
-      Write(c, nowUs);
-      return;
-    case HttpRequestReader::State::kComplete:
-      Call(c, c.reader.body(), nowUs);
-      return;
+  // Request after request of what has come, as long as each is answered
+  // at once and its answer goes out whole: in turn, never each from
+  // within the last, however many a peer sent in one go.
+  while (!c.closed && c.stage == Connection::Stage::kReading) {
+    switch (c.reader.state()) {
+      case HttpRequestReader::State::kPartial:
+        if (c.reader.TakeContinue()) {
+          static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+          // Small enough for any socket's buffer; a peer that takes nothing
+          // runs into its deadline all the same.
+          (void)send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+        }
+        return;
+      case HttpRequestReader::State::kError:
+        c.out = HttpHead(c.reader.status(), c.reader.reason(), 0, false, false);
+        c.sent = 0;
+        c.closeAfter = true;
+        c.stage = Connection::Stage::kWriting;
+        c.deadlineUs = nowUs + kPeerTimeoutUs;
+        Write(c, nowUs);
+        return;
+      case HttpRequestReader::State::kComplete:
+        Call(c, c.reader.body(), nowUs);
+        break;
+    }
   }
 }
 
@@ -358,12 +365,13 @@ void XmlRpcService::Write(Connection& c, std::int64_t nowUs) {
     c.deadlineUs = nowUs + kDrainUs;
     return;
   }
-  // On to the next request, which may already be here.
+  // On to the next request, which may already be here: whoever wrote
+  // goes on to it through Handle.
   c.out.clear();
   c.sent = 0;
   c.stage = Connection::Stage::kReading;
   c.deadlineUs = nowUs + kPeerTimeoutUs;
-  if (c.reader.Next() != HttpRequestReader::State::kPartial) Handle(c, nowUs);
+  c.reader.Next();
 }
 
 void XmlRpcService::Close(Connection& c) {
@@ -387,7 +395,9 @@ void XmlRpcService::Answer(std::uint64_t id, const RemoteAnswer& answer) {
     if (c->closed || c->stage != Connection::Stage::kWaiting || c->callId != id) continue;
     const std::string xml = answer.fault ? FaultXml(answer.faultText, xmlrpc_c::fault::CODE_UNSPECIFIED)
                                          : ResponseXml(xmlrpc_c::rpcOutcome(ToXml(answer.value)));
-    Respond(*c, xml, MonotonicUs());
+    const std::int64_t nowUs = MonotonicUs();
+    Respond(*c, xml, nowUs);
+    Handle(*c, nowUs);
     return;
   }
 }

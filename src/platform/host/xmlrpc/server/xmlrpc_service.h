@@ -69,7 +69,8 @@ class XmlRpcService final : public XmlRpcServer {
   void Read(Connection& c, std::int64_t nowUs);
   void Write(Connection& c, std::int64_t nowUs);
   void Drain(Connection& c);
-  // What the reader's state asks for: a call, an error status, or nothing yet.
+  // What the reader's state asks for, request after request while each is
+  // answered at once: a call, an error status, or nothing yet.
   void Handle(Connection& c, std::int64_t nowUs);
   void Call(Connection& c, const std::string& body, std::int64_t nowUs);
   void Respond(Connection& c, const std::string& xml, std::int64_t nowUs);
