@@ -156,5 +156,38 @@ TEST(XmlRpcServer, ManyRequestsInOneWriteAreAnsweredInOrderOnAStackThatDoesNotGr
   EXPECT_LE(many, one + 4096) << "one request took " << one << " bytes of stack, the flood " << many;
 }
 
+// The server's wait in this thread until done() holds (bounded).
+template <typename Done>
+bool PumpUntil(XmlRpcService& server, Done done) {
+  for (int turn = 0; turn < 1000; ++turn) {
+    if (done()) return true;
+    std::vector<pollfd> fds;
+    server.AddPollFds(fds);
+    poll(fds.data(), fds.size(), 20);
+    server.Service(fds.data(), fds.size(), MonotonicUs());
+  }
+  return false;
+}
+
+TEST(XmlRpcServer, TheTerminalsTextIsAnsweredInUtf8) {
+  std::string error;
+  auto server = XmlRpcService::Listen(XmlRpcAddress{"127.0.0.1", 0}, "veltanorisk", "1.2", error);
+  ASSERT_TRUE(server) << error;
+  const int fd = Connect(server->port());
+  const std::string request = Post("log.get_call", true);
+  ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  RemoteCall call;
+  ASSERT_TRUE(PumpUntil(*server, [&] { return server->TakeCall(call); }));
+  EXPECT_EQ(call.method, "log.get_call");
+  // Code page 437: 0x82 is e acute, 0xE1 sharp s, 0xC4 a box-drawing line.
+  server->Answer(call.id, RemoteAnswer{std::string("R\x82SUM\xE1 \xC4"), false, {}});
+  std::string answer;
+  std::thread reader([&] { answer = ReadAnswers(fd, 2); });
+  PumpUntil(*server, [&] { return server->connections() == 0; });
+  reader.join();
+  close(fd);
+  EXPECT_NE(answer.find("<string>R\u00e9SUM\u00df \u2500</string>"), std::string::npos) << answer;
+}
+
 }  // namespace
 }  // namespace platform::host

@@ -35,24 +35,14 @@ struct XmlRpcService::Connection {
 
 namespace {
 
-// A terminal text (code page 437) as UTF-8, as XML wants it.
+// A terminal text (code page 437) as UTF-8, as XML wants it: ASCII as it
+// is, the upper half as the PC's glyphs.
 std::string Utf8(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (const char ch : text) {
     const auto code = static_cast<std::uint8_t>(ch);
-    if (code < 0x80) {
-      out.push_back(ch);
-      continue;
-    }
-    const char32_t g = Cp437Glyph(code);
-    if (g < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (g >> 6)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (g >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((g >> 6) & 0x3F)));
-    }
-    out.push_back(static_cast<char>(0x80 | (g & 0x3F)));
+    AppendUtf8(out, code < 0x80 ? char32_t{code} : Cp437Glyph(code));
   }
   return out;
 }
