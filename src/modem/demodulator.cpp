@@ -16,9 +16,6 @@ namespace {
 constexpr float kStartScore = 0.5f;
 // The sender's speed is believed within this fraction of the nominal.
 constexpr double kSpeedTolerance = 0.04;
-// No real audio comes near this; a sample beyond it (or not a number) is
-// silence.
-constexpr float kAbsurd = 1000.0f;
 // Once open, the squelch holds for frames this much weaker (a power ratio)
 // within this long of the last frame over the level.
 constexpr double kHoldRatio = 2;
@@ -132,22 +129,14 @@ void Demodulator::SetSquelch(int db) { config_.squelchDb = std::clamp(db, 0, kMa
 ReceiverView Demodulator::view() const {
   ReceiverView v;
   v.tuning = search_.tuning();
-  double tones = 0;
-  double floor = 0;
-  const std::size_t n = std::min<std::size_t>(blocks_.size(), kLeastBlocks);
-  for (std::size_t i = blocks_.size() - n; i < blocks_.size(); ++i) {
-    tones += blocks_[i].tones;
-    floor += blocks_[i].floor;
-  }
-  v.snrDb = floor > 0 && tones > 0 ? static_cast<float>(std::max(0.0, 10 * std::log10(tones / floor))) : 0.0f;
-  v.squelchOpen = config_.squelchDb == 0 || viewOpen_;
+  v.snrDb = lately_ > 0 ? static_cast<float>(std::max(0.0, Decibels(lately_))) : 0.0f;
+  v.squelchOpen = config_.squelchDb == 0 || shown_.open;
   return v;
 }
 
 void Demodulator::Process(std::span<const float> samples, std::vector<ReceivedByte>& out) {
-  out_ = &out;
   for (float x : samples) {
-    if (!(std::fabs(x) <= kAbsurd)) x = 0.0f;
+    x = SampleOrSilence(x);
     markAccRe_ += x * markRe_;
     markAccIm_ += x * markIm_;
     spaceAccRe_ += x * spaceRe_;
@@ -159,30 +148,22 @@ void Demodulator::Process(std::span<const float> samples, std::vector<ReceivedBy
     spaceIm_ = spaceRe_ * spaceStepIm_ + spaceIm_ * spaceStepRe_;
     spaceRe_ = re;
     ++n_;
-    if (search_.Push(x)) BlockDone();
+    if (search_.Push(x)) BlockDone(out);
     if (static_cast<double>(n_) >= chunkEnd_) EndChunk();
   }
   Release(out);
-  out_ = nullptr;
 }
 
-void Demodulator::BlockDone() {
+void Demodulator::BlockDone(std::vector<ReceivedByte>& out) {
   blocks_.push_back(search_.level());
   if (blocks_.size() > kKeptBlocks) blocks_.pop_front();
   if (config_.afc && config_.afcRangeHz > 0 && search_.offsetHz() != offset_) Retune(search_.offsetHz());
-  // The squelch state shown: the same rule as for frames, on the latest
-  // blocks.
-  const double threshold = std::pow(10, config_.squelchDb / 10.0);
+  // The signal lately and the squelch state shown: the rule for frames, on
+  // the latest blocks.
   const double end = static_cast<double>(blocks_.back().end);
-  const double ratio = SignalOver(end - kLeastBlocks * static_cast<double>(search_.blockLength()) + 1, end);
-  if (ratio >= threshold) {
-    viewOpen_ = true;
-    viewStrong_ = end;
-  } else if (!(viewOpen_ && ratio >= threshold / kHoldRatio &&
-               end - viewStrong_ <= kHangSeconds * config_.sampleRate)) {
-    viewOpen_ = false;
-  }
-  if (out_) Release(*out_);
+  lately_ = SignalOver(end - kLeastBlocks * static_cast<double>(search_.blockLength()) + 1, end);
+  Squelch(shown_, end, lately_, true);
+  Release(out);
 }
 
 void Demodulator::EndChunk() {
@@ -396,6 +377,18 @@ void Demodulator::SettlePending() {
   }
 }
 
+bool Demodulator::Squelch(SquelchGate& gate, double at, double ratio, bool mayOpen) const {
+  const double threshold = std::pow(10, config_.squelchDb / 10.0);
+  if (ratio >= threshold && (gate.open || mayOpen)) {
+    gate.open = true;
+    gate.lastStrong = at;
+  } else if (!(gate.open && ratio >= threshold / kHoldRatio &&
+               at - gate.lastStrong <= kHangSeconds * config_.sampleRate)) {
+    gate.open = false;
+  }
+  return gate.open;
+}
+
 double Demodulator::SignalOver(double from, double to) const {
   if (blocks_.empty() || static_cast<double>(blocks_.back().end) < to) return -1;
   const auto length = static_cast<double>(search_.blockLength());
@@ -413,7 +406,6 @@ double Demodulator::SignalOver(double from, double to) const {
 void Demodulator::Release(std::vector<ReceivedByte>& out) {
   const double frame = frame_ * chunkLen_;
   const double least = kLeastBlocks * static_cast<double>(search_.blockLength());
-  const double threshold = std::pow(10, config_.squelchDb / 10.0);
   while (!held_.empty()) {
     const ReceivedByte& r = held_.front().byte;
     if (config_.squelchDb > 0) {
@@ -427,12 +419,7 @@ void Demodulator::Release(std::vector<ReceivedByte>& out) {
       const double ratio = SignalOver(at + frame / 2 - half, at + frame / 2 + half);
       if (ratio < 0) return;  // its blocks are still to come
       const double noise = blocks_.back().noise * noiseGain_;
-      const bool hanging = open_ && at - lastStrong_ <= kHangSeconds * config_.sampleRate;
-      if (ratio >= threshold && (open_ || held_.front().startPower >= kStartOverNoise * noise)) {
-        open_ = true;
-        lastStrong_ = at;
-      } else if (!(hanging && ratio >= threshold / kHoldRatio)) {
-        open_ = false;
+      if (!Squelch(frames_, at, ratio, held_.front().startPower >= kStartOverNoise * noise)) {
         held_.pop_front();
         continue;
       }

@@ -47,6 +47,7 @@
 // per sample.
 #pragma once
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <deque>
@@ -64,6 +65,11 @@ namespace modem {
 // noise around them.
 inline constexpr int kDefaultSquelchDb = 6;
 inline constexpr int kMaxSquelchDb = 30;
+
+// No real audio comes near this: a sample beyond it, or not a number, is
+// silence (a float file can hold anything, and a filter would keep it).
+inline constexpr float kAbsurd = 1000.0f;
+inline float SampleOrSilence(float x) { return std::fabs(x) <= kAbsurd ? x : 0.0f; }
 
 // Speeds are held to what a sample rate can carry.
 inline constexpr double kLeastBaud = 1;
@@ -116,9 +122,13 @@ class Demodulator {
     double edge = 0;       // in chunks
     float startPower = 0;  // the stronger tone's power in the start bit
   };
+  struct SquelchGate {
+    bool open = false;
+    double lastStrong = -1e18;  // sample of the last weighing over the level
+  };
 
   void Retune(double offsetHz);
-  void BlockDone();
+  void BlockDone(std::vector<ReceivedByte>& out);
   void EndChunk();
   float Soft(std::int64_t chunk) const { return soft_[static_cast<std::size_t>(chunk) & mask_]; }
   float Power(std::int64_t chunk) const { return power_[static_cast<std::size_t>(chunk) & mask_]; }
@@ -146,6 +156,11 @@ class Demodulator {
   void SettlePending();
   // Frames whose blocks are in, through the squelch to out.
   void Release(std::vector<ReceivedByte>& out);
+  // The squelch's rule, for frames and for the state shown: a power ratio
+  // of tones to floor weighed at sample at opens the gate at the set level
+  // (if it may open), and once open holds it for ratios a few decibels
+  // weaker within a moment of the last one at the level. True when open.
+  bool Squelch(SquelchGate& gate, double at, double ratio, bool mayOpen) const;
   // The power ratio of tones to floor over the blocks from sample from to
   // sample to; negative when not all of them are in.
   double SignalOver(double from, double to) const;
@@ -188,16 +203,16 @@ class Demodulator {
   std::optional<Held> pending_;  // a hunted frame with a framing error
 
   ToneSearch search_;
-  double offset_ = 0;                         // the oscillators' offset from the set tones
-  std::vector<ReceivedByte>* out_ = nullptr;  // during Process
+  double offset_ = 0;  // the oscillators' offset from the set tones
 
-  // Squelch: the blocks' levels, frames waiting for theirs, and the state.
+  // Squelch: the blocks' levels, frames waiting for theirs, and the state
+  // for frames and the one shown (on the latest blocks, whose ratio is
+  // lately_).
   std::deque<BlockLevel> blocks_;
   std::deque<Held> held_;
-  bool open_ = false;
-  double lastStrong_ = -1e18;  // sample of the last frame over the level
-  bool viewOpen_ = false;
-  double viewStrong_ = -1e18;
+  SquelchGate frames_;
+  SquelchGate shown_;
+  double lately_ = 0;
 };
 
 }  // namespace modem

@@ -45,7 +45,6 @@ void ToneSearch::SetTones(const Tones& tones) {
   const double moved = tones.Low() - tones_.Low();
   tones_ = tones;
   tuning_.offsetHz -= moved;
-  listen_ -= moved;
 }
 
 double ToneSearch::PowerAt(const std::vector<float>& spectrum, double hz) const {
@@ -150,8 +149,8 @@ void ToneSearch::Analyse() {
   // signal hardly moves; its tones from the fast one.
   double markPower = PowerAt(fast_, mark) / floor_;
   double spacePower = PowerAt(fast_, space) / floor_;
-  tuning_.markDb = static_cast<float>(10 * std::log10(std::max(markPower, 1e-6)));
-  tuning_.spaceDb = static_cast<float>(10 * std::log10(std::max(spacePower, 1e-6)));
+  tuning_.markDb = static_cast<float>(Decibels(markPower));
+  tuning_.spaceDb = static_cast<float>(Decibels(spacePower));
   bool markSeen = markPower >= kShow;
   bool spaceSeen = spacePower >= kShow;
   tuning_.state = markSeen && spaceSeen ? TuneState::Both
@@ -175,7 +174,7 @@ std::vector<float> ToneSearch::Cells(double lowHz, double highHz, int count) con
     // A cell narrower than a bin takes the bin it lies in.
     if (strongest == 0) strongest = static_cast<float>(PowerAt(fast_, (from + to) / 2 * binHz_));
     cells[static_cast<std::size_t>(i)] =
-        static_cast<float>(std::max(0.0, 10 * std::log10(std::max(strongest / floor_, 1e-6))));
+        static_cast<float>(std::max(0.0, Decibels(strongest / floor_)));
   }
   return cells;
 }

@@ -20,6 +20,8 @@
 // the fast spectrum at the two places with the slow floor.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <span>
@@ -29,6 +31,9 @@
 #include "modem/tones.h"
 
 namespace modem {
+
+// A power ratio in decibels, -60 at the least.
+inline double Decibels(double ratio) { return 10 * std::log10(std::max(ratio, 1e-6)); }
 
 enum class TuneState { None, Mark, Space, Both };
 
@@ -73,7 +78,8 @@ class ToneSearch {
   // Where the receiver listens, as an offset from the set tones.
   void Listen(double offsetHz) { listen_ = offsetHz; }
   // New set tones; the offset found moves by the difference, so that it
-  // still points at the same signal.
+  // still points at the same signal. The receiver says again where it
+  // listens (Listen).
   void SetTones(const Tones& tones);
   // The fast spectrum from lowHz to highHz in count cells, each the
   // strongest bin in it, in decibels above the noise floor (0 when below).

@@ -71,8 +71,7 @@ bool OpenCatLink(const platform::host::CommandLine& o, platform::host::CatLink& 
 // The audio tone that is mark, as the sound line is set (--reverse puts
 // mark on the upper tone); the usual 2125 Hz where no sound line is.
 double MarkToneHz(const platform::host::PortOptions& port) {
-  if (!port.reversed) return port.markHz;
-  return port.spaceHz > 0 ? port.spaceHz : port.markHz + (port.shiftHz > 0 ? port.shiftHz : 170);
+  return port.reversed ? port.SpaceToneHz() : port.markHz;
 }
 
 // --new-station: the folder and its files, each said on standard output.

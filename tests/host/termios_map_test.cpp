@@ -49,7 +49,7 @@ TEST(TermiosMap, RegisterValuesToSettings) {
     EXPECT_EQ(s.framing.parity, c.parity);
     EXPECT_EQ(s.breakOn, c.brk);
     EXPECT_EQ(s.speed, c.speed);
-    EXPECT_EQ(s.cflag, c.cflag);
+    EXPECT_EQ(FramingBits(s.framing), c.cflag);
   }
 }
 
@@ -89,7 +89,7 @@ TEST(TermiosMap, ParityMovesOutOfTheDeviceAndIntoTheSentByte) {
     EXPECT_EQ(device.framing.parity != Parity::None, c.deviceParity);
     EXPECT_EQ(device.framing.stopHalfBits, asked.framing.stopHalfBits);
     EXPECT_EQ(device.speed, asked.speed);
-    EXPECT_EQ((device.cflag & kParenb) != 0, c.deviceParity);
+    EXPECT_EQ((FramingBits(device.framing) & kParenb) != 0, c.deviceParity);
     EXPECT_EQ(WithParityBit(c.sent, asked), c.onLine);
   }
 }

@@ -94,6 +94,10 @@ struct PortOptions {
   int squelch = -1;      // a sound line's squelch level; -1 its default
   std::string ptt;       // a sound line's PTT (--ptt), or empty for none
   std::shared_ptr<Ptt> pttLink;  // that PTT, already opened (it also serves --cat), or null
+
+  // The sound line's space tone as set, before any reversal: spaceHz, or
+  // mark + shift (170 Hz when none is set).
+  double SpaceToneHz() const { return spaceHz > 0 ? spaceHz : markHz + (shiftHz > 0 ? shiftHz : 170); }
 };
 
 // Open a channel's line by its name on the command line: "sim" (the

@@ -20,6 +20,8 @@ constexpr std::uint32_t kSizeBits[4] = {kCs5, kCs6, kCs7, kCs8};
 int Get(int fd, termios2& tio) { return ioctl(fd, TCGETS2, &tio) == 0 ? 0 : errno; }
 int Set(int fd, const termios2& tio) { return ioctl(fd, TCSETS2, &tio) == 0 ? 0 : errno; }
 
+}  // namespace
+
 std::uint32_t FramingBits(const Framing& f) {
   std::uint32_t cflag = kSizeBits[(f.dataBits - 5) & 0x03];
   if (f.stopHalfBits > 2) cflag |= kCstopb;
@@ -29,14 +31,11 @@ std::uint32_t FramingBits(const Framing& f) {
   return cflag;
 }
 
-}  // namespace
-
 LineSettings LineSettingsOf(const LineFrame& line) {
   LineSettings s;
   s.framing = line.framing;
   s.breakOn = line.breakOn;
   s.speed = line.WholeBaud();
-  s.cflag = FramingBits(s.framing);
   return s;
 }
 
@@ -45,7 +44,6 @@ LineSettings DeviceFraming(const LineSettings& asked) {
   LineSettings d = asked;
   d.framing.dataBits = asked.framing.dataBits + 1;
   d.framing.parity = Parity::None;
-  d.cflag = FramingBits(d.framing);
   return d;
 }
 
@@ -79,7 +77,7 @@ int ApplyLineSettings(int fd, const LineSettings& s) {
   termios2 tio{};
   if (int e = Get(fd, tio)) return e;
   tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-  tio.c_cflag |= s.cflag;
+  tio.c_cflag |= FramingBits(s.framing);
   if (s.speed != 0) {
     tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
     tio.c_cflag |= BOTHER | (BOTHER << IBSHIFT);

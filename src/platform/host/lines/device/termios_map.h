@@ -34,14 +34,15 @@ struct LineSettings {
   Framing framing;          // as asked of the UART (DeviceFraming changes it)
   bool breakOn = false;
   std::uint32_t speed = 0;  // baud, rounded; 0 = leave the speed alone (no divisor)
-  // The framing bits of c_cflag (CSIZE, CSTOPB, PARENB, PARODD, CMSPAR).
-  std::uint32_t cflag = 0;
 
   bool operator==(const LineSettings&) const = default;
 };
 
 // Settings for the line the UART is programmed to. Pure; never fails.
 LineSettings LineSettingsOf(const LineFrame& line);
+// The framing bits of c_cflag (CSIZE, CSTOPB, PARENB, PARODD, CMSPAR) for
+// a frame.
+std::uint32_t FramingBits(const Framing& framing);
 
 // What the device is set to for a line asked of the UART. Parity on
 // receive is not checked by the kernel, since a station sending another

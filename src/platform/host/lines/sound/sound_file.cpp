@@ -3,14 +3,14 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cmath>
+
+#include "modem/demodulator.h"
 
 namespace platform::host {
 
 namespace {
 // Pole of the DC blocker: a corner of a few hertz at the usual rates.
 constexpr float kDcPole = 0.9995f;
-constexpr float kAbsurd = 1000.0f;
 }  // namespace
 
 SoundFileReader::~SoundFileReader() {
@@ -43,8 +43,7 @@ std::size_t SoundFileReader::Read(std::size_t count, std::vector<float>& out) {
     for (int c = 0; c < channels_; ++c) sum += frames_[i * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(c)];
     // A sample that is not a number, or beyond any real audio (a float
     // file can hold anything), is silence: the blocker would keep it.
-    float x = sum * scale;
-    if (!(std::fabs(x) <= kAbsurd)) x = 0.0f;
+    const float x = modem::SampleOrSilence(sum * scale);
     lastOut_ = x - lastIn_ + kDcPole * lastOut_;
     lastIn_ = x;
     out.push_back(lastOut_);

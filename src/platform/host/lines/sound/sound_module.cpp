@@ -13,9 +13,7 @@ std::unique_ptr<SerialPort> OpenSoundLine(const std::string& device, std::uint16
                                           std::shared_ptr<Ptt> ptt, std::string& error) {
   AudioOptions audio;
   audio.txAudio = options.txAudio;
-  const double shift = options.shiftHz > 0 ? options.shiftHz : 170;
-  const double space = options.spaceHz > 0 ? options.spaceHz : options.markHz + shift;
-  audio.tones = {options.markHz, space, options.reversed};
+  audio.tones = {options.markHz, options.SpaceToneHz(), options.reversed};
   if (options.squelch >= 0) audio.squelch = options.squelch;
   audio.ptt = std::move(ptt);
   if (KindOfLine(device) == LineKind::kRecording)
