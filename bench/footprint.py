@@ -11,8 +11,9 @@ serial terminal program (picocom), in one run on one machine:
     its anonymous part and the file pages mapped, and the shared libraries
     mapped are counted (from /proc/PID/smaps_rollup and /proc/PID/maps);
   - idle on a sound line with CAT: `--com1 wav:FILE` (a recording of
-    noise, long enough to play through the measure) with `--ptt rig:1:-`
-    (hamlib's dummy rig), its resident set and libraries.
+    noise, long enough to play through the measure) with `--ptt rig:1:DEV`
+    (hamlib's dummy rig, on a device path of its own), its resident set and
+    libraries.
 
 Given several binaries (the one before a change and the one after), each is
 measured beside the others and beside picocom.
@@ -111,7 +112,10 @@ def main():
     try:
         pids = {}
         for i, b in enumerate(bins):
-            for kind, line in (("sim", "--com1 sim"), ("wav+rig", f"--com1 'wav:{wav}' --ptt rig:1:-")):
+            # The dummy rig on a device path of each program's own: one
+            # terminal refuses a PTT another keys already.
+            rig = os.path.join(work, f"rig{i}")
+            for kind, line in (("sim", "--com1 sim"), ("wav+rig", f"--com1 'wav:{wav}' --ptt 'rig:1:{rig}'")):
                 station = os.path.join(work, f"{kind}{i}")
                 os.makedirs(station)
                 with open(os.path.join(station, "PARMS.RTY"), "wb") as f:
@@ -144,7 +148,7 @@ def main():
     for b in bins:
         rows.append((mem[(b, "sim")], f"{b} --com1 sim"))
     for b in bins:
-        rows.append((mem[(b, "wav+rig")], f"{b} --com1 wav: --ptt rig:1:-"))
+        rows.append((mem[(b, "wav+rig")], f"{b} --com1 wav: --ptt rig:1:DEV"))
     for (rss, anon, file, libs), what in rows:
         print(f"  {rss:7d} {anon:7d} {file:7d} {len(libs):5d} {rss / pico[0]:7.2f}  {what}")
         if os.environ.get("VERBOSE"):

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/host/xmlrpc/http_request.h"
+#include "platform/host/xmlrpc/server/http_request.h"
 
 #define FUZZ_CHECK(cond)           \
   do {                             \

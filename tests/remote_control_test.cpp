@@ -221,3 +221,91 @@ TEST_F(RemoteControlTest, RigCallsUnderCatMoveTheRig) {
 
 }  // namespace
 }  // namespace rtty
+
+namespace rtty {
+namespace {
+
+using platform::RemoteBytes;
+using platform::RemoteValue;
+
+// A full restart (the operator's, with a parameter file) makes the
+// terminal anew; what a logger reads back is kept through it: the received
+// text at the positions it had, where rx.get_data stopped, the logger's
+// exchange. A logger that remembers a position reads on from there.
+TEST(RemoteControlRestart, TheReceivedTextAndWhereTheLoggerStoppedOutliveAFullRestart) {
+  testing::TerminalFixture f;
+  f.io.WriteFile("PARMS.RTY", "TIME=UTC\r\nMODE=A\r\n");
+  enum { Idle, Fed, Asked, Restarting, Restarted, FedAgain, AskedAgain, Quitting } stage = Idle;
+  std::uint64_t before = 0, taken = 0, exchange = 0, length = 0, whole = 0, heldThrough = 0, afterData = 0,
+                exchangeAfter = 0;
+  int start = -1, lengthBefore = -1;
+  const auto answered = [&](std::uint64_t id) { return f.io.remoteAnswers().count(id) != 0; };
+  const auto answer = [&](std::uint64_t id) { return f.io.remoteAnswers().at(id).value; };
+  f.io.onIdle = [&] {
+    switch (stage) {
+      case Idle:
+        if (f.t.passCounter == 0) return;
+        before = f.io.QueueRemoteCall("text.get_rx_length");
+        f.io.FeedLine("CQ DL1ABC\r\n");
+        stage = Fed;
+        return;
+      case Fed:
+        if (!testing::WindowShows(f, "CQ DL1ABC")) return;
+        length = f.io.QueueRemoteCall("text.get_rx_length");
+        taken = f.io.QueueRemoteCall("rx.get_data");
+        exchange = f.io.QueueRemoteCall("log.set_exchange", {std::string("599 14")});
+        stage = Asked;
+        return;
+      case Asked:
+        if (!answered(exchange)) return;
+        start = std::get<int>(answer(before));
+        lengthBefore = std::get<int>(answer(length));
+        EXPECT_NE(std::get<RemoteBytes>(answer(taken)).bytes.find("CQ DL1ABC\n"), std::string::npos);
+        f.io.PressFunctionKey(1);
+        f.io.PressFunctionKey(5);
+        stage = Restarting;
+        return;
+      case Restarting:
+        // A full restart asks for the parameter file again.
+        if (f.Row(1).rfind("ENTER THE NAME OF THE FILE", 0) != 0) return;
+        f.io.TypeKeys("PARMS.RTY\r");
+        stage = Restarted;
+        return;
+      case Restarted:
+        if (f.t.passCounter == 0) return;
+        f.io.FeedLine("DE PA0XYZ\r\n");
+        stage = FedAgain;
+        return;
+      case FedAgain:
+        if (!testing::WindowShows(f, "DE PA0XYZ")) return;
+        whole = f.io.QueueRemoteCall("text.get_rx_length");
+        heldThrough = f.io.QueueRemoteCall("text.get_rx", {start, lengthBefore - start});
+        afterData = f.io.QueueRemoteCall("rx.get_data");
+        exchangeAfter = f.io.QueueRemoteCall("log.get_exchange");
+        stage = AskedAgain;
+        return;
+      case AskedAgain:
+        if (!answered(exchangeAfter)) return;
+        f.io.PressFunctionKey(5);
+        f.io.TypeKeys("y");
+        stage = Quitting;
+        return;
+      case Quitting:
+        return;
+    }
+  };
+  const ProgramEnd end = RunTerminal(f.t, " PARMS.RTY");
+  EXPECT_EQ(end.status, 0);
+  ASSERT_EQ(stage, Quitting);
+  // The same text at the same positions.
+  EXPECT_EQ(answer(heldThrough), RemoteValue(RemoteBytes{"CQ DL1ABC\n"}));
+  EXPECT_GE(std::get<int>(answer(whole)), lengthBefore + 10);
+  // rx.get_data goes on from where it stopped: nothing of before again.
+  const std::string data = std::get<RemoteBytes>(answer(afterData)).bytes;
+  EXPECT_EQ(data.find("DL1ABC"), std::string::npos) << data;
+  EXPECT_NE(data.find("DE PA0XYZ\n"), std::string::npos) << data;
+  EXPECT_EQ(answer(exchangeAfter), RemoteValue(std::string("599 14")));
+}
+
+}  // namespace
+}  // namespace rtty

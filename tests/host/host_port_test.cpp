@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host/xmlrpc/xmlrpc_server.h"
+
 namespace platform::host {
 namespace {
 
@@ -45,6 +47,34 @@ TEST(HostPort, PortNumbersFrom1To65535) {
   for (const char* bad :
        {"", "0", "000", "65536", "99999", "123456789012", "4532x", "+80", "-1", " 80", "0x50"})
     EXPECT_FALSE(PortNumberValid(bad)) << bad;
+}
+
+TEST(HostPort, TheLoggersAddressTakesTheSameForms) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* host;
+    int port;
+  };
+  const Case cases[] = {
+      {"7362", true, "127.0.0.1", 7362},       {"0.0.0.0:7362", true, "0.0.0.0", 7362},
+      {"[::1]:7362", true, "::1", 7362},       {"007362", true, "127.0.0.1", 7362},
+      {":7362", false, "", 0},                 {"host:", false, "", 0},
+      {"0", false, "", 0},                     {"65536", false, "", 0},
+      {"+80", false, "", 0},                   {"[::1]7362", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    XmlRpcAddress address;
+    std::string error;
+    ASSERT_EQ(ParseXmlRpcAddress(c.text, address, error), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(address.host, c.host);
+      EXPECT_EQ(address.port, c.port);
+    } else {
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The XML-RPC server's HTTP reader, fed bytes: what it makes of whole,
 // split, pipelined, oversized and malformed requests.
-#include "platform/host/xmlrpc/http_request.h"
+#include "platform/host/xmlrpc/server/http_request.h"
 
 #include <gtest/gtest.h>
 

@@ -29,8 +29,9 @@ std::string Mapped(pid_t pid) {
   return text.str();
 }
 
-const std::vector<std::string> kFieldLibraries = {"libasound", "libsndfile", "libhamlib", "veltanorisk-sound",
-                                                  "veltanorisk-hamlib"};
+const std::vector<std::string> kFieldLibraries = {"libasound",          "libsndfile",         "libhamlib",
+                                                  "libxmlrpc",          "veltanorisk-sound",  "veltanorisk-hamlib",
+                                                  "veltanorisk-xmlrpc"};
 
 TEST(Modules, TheSimulatedLineLoadsNoneOfTheFieldsLibraries) {
   Program p;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,16 @@ class Program {
     if (master_ >= 0) close(master_);
     master_ = -1;
     const pid_t parent = getpid();
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    // What the terminal was like before the program took it, read before
+    // the program starts (it may take the terminal before the parent looks).
+    int slave = -1;
+    ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, &ws), 0);
+    tcgetattr(master_, &before_);
+    pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) _exit(123);
       // Should the test die first (a crash, a time-out's SIGKILL), the
       // program goes with it.
       prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -85,9 +93,8 @@ class Program {
       execv(VELTANORISK_BINARY, argv.data());
       _exit(121);
     }
+    close(slave);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    // What the terminal was like before the program took it.
-    tcgetattr(master_, &before_);
   }
 
   void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -73,6 +74,11 @@ class Tmux {
     return true;
   }
   void Keys(const std::string& name, const std::string& keys) { Shell(tmux_ + "send-keys -t t:" + name + " " + keys); }
+  // What the window's program has mapped (/proc/PID/maps).
+  std::string Mapped(const std::string& name) {
+    const std::string pid = Shell(tmux_ + "display-message -p -t t:" + name + " '#{pane_pid}'");
+    return Shell("cat /proc/" + std::to_string(std::atoi(pid.c_str())) + "/maps");
+  }
 
  private:
   std::string tmux_;
@@ -91,6 +97,8 @@ TEST(XmlRpcProgram, AnIndependentClientDrivesTheTerminalAndHostilePeersHoldNothi
   ASSERT_TRUE(tmux.WaitFor("rtty", "Press any key to start")) << tmux.Screen("rtty");
   tmux.Keys("rtty", "x");
   ASSERT_TRUE(tmux.WaitFor("rtty", "1KEYS")) << tmux.Screen("rtty");
+  // The server is the module's, loaded for --xmlrpc.
+  EXPECT_NE(tmux.Mapped("rtty").find("/veltanorisk-xmlrpc.so"), std::string::npos) << tmux.Mapped("rtty");
 
   const std::string methods = Shell("python3 '" + kClient + "' " + port + " methods 2>&1; echo rc=$?");
   EXPECT_EQ(methods.find("FAIL"), std::string::npos) << methods;
@@ -125,6 +133,29 @@ TEST(XmlRpcProgram, AnIndependentClientDrivesTheTerminalAndHostilePeersHoldNothi
   const std::string hostile = p.ReadFile("hostile.txt");
   EXPECT_EQ(hostile.find("FAIL"), std::string::npos) << hostile;
   EXPECT_NE(hostile.find("ok answered after"), std::string::npos) << hostile;
+}
+
+TEST(XmlRpcProgram, WithoutItsModuleTheServerIsRefusedAtStart) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "no tmux";
+  // The program alone in a folder of its own: no module beside it, none
+  // installed where it would look from there.
+  Program p;
+  p.WriteFile("PARMS.RTY", "TIME=UTC\r\n");
+  const fs::path alone = fs::path(p.folder()) / "alone" / "bin";
+  fs::create_directories(alone);
+  fs::copy_file(VELTANORISK_BINARY, alone / "veltanorisk");
+  fs::permissions(alone / "veltanorisk", fs::perms::owner_all);
+  Tmux tmux;
+  ASSERT_TRUE(tmux.Start("rtty", p.folder(),
+                         "LANG=C.UTF-8 '" + (alone / "veltanorisk").string() + "' --com1 sim --xmlrpc " + FreePort() +
+                             "; echo status=\\$?; sleep 60",
+                         250, 25));
+  ASSERT_TRUE(tmux.WaitFor("rtty", "status=")) << tmux.Screen("rtty");
+  const std::string screen = tmux.Screen("rtty");
+  EXPECT_NE(screen.find("status=1"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("veltanorisk: --xmlrpc: no XML-RPC server: the module veltanorisk-xmlrpc.so is not installed"),
+            std::string::npos)
+      << screen;
 }
 
 // Text as the line carries it in Baudot (ITA2), after a run of LTRS that

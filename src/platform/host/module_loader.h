@@ -1,7 +1,7 @@
 // Parts of the program that need a library most runs never use (ALSA,
-// libsndfile, hamlib) are modules, loaded the first time a run asks for
-// one, so that the terminal on a serial port or the simulated line neither
-// maps those libraries nor needs them installed.
+// libsndfile, hamlib, xmlrpc-c) are modules, loaded the first time a run
+// asks for one, so that the terminal on a serial port or the simulated
+// line neither maps those libraries nor needs them installed.
 //
 // A module is looked for in two places only, both found from the
 // program's own file (/proc/self/exe), never from the environment or the
@@ -9,8 +9,9 @@
 // program's library folder as installed (kModuleDirFromBin, relative to
 // the program's folder). It is loaded once, with every symbol bound at
 // once, and stays for the life of the process. The module's code calls
-// back into the program's own (the line base, the PTT watchdog), which the
-// program exports to it, so there is one copy of every state they share.
+// back into the program's own (the line base, the PTT watchdog, the code
+// page, the clock), which the program exports to it, so there is one copy
+// of every state they share.
 //
 // A module publishes one table, a C symbol, whose first member is the
 // build it comes from (kModuleBuild); a module of another build is

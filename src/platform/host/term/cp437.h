@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform::host {
 
@@ -16,6 +17,9 @@ char32_t Cp437Glyph(std::uint8_t code);
 // The code 128-255 of a typed character, or -1 when the set has no such
 // glyph there (ASCII is typed as itself and never comes here).
 int Cp437CodeOf(char32_t glyph);
+// c appended to out in UTF-8 (the renderer's glyphs, the text the XML-RPC
+// server answers with).
+void AppendUtf8(std::string& out, char32_t c);
 // A printable ASCII stand-in for hosts whose locale cannot show Unicode:
 // lines as - | +, shades and blocks as #, the rest as ?.
 char Cp437Ascii(std::uint8_t code);

@@ -1,4 +1,4 @@
-#include "platform/host/xmlrpc/http_request.h"
+#include "platform/host/xmlrpc/server/http_request.h"
 
 #include <algorithm>
 #include <cctype>
