@@ -713,6 +713,18 @@ TEST(HamlibPtt, UnknownModelIsRefusedAndAMissingRigIsANotice) {
   EXPECT_EQ(loop.notices[0].rfind("PTT: RIG 2 ON 127.0.0.1:", 0), 0u) << loop.notices[0];
   EXPECT_NE(loop.notices[0].find("DOES NOT OPEN"), std::string::npos) << loop.notices[0];
   ptt->Set(false);
+
+  // The reason is hamlib's words for the error, not its debugging trace.
+  ptt = OpenPtt("rig:1:-", error);
+  ASSERT_TRUE(ptt) << error;
+  Loop dummy{*ptt};
+  ptt->Set(true);
+  ASSERT_TRUE(dummy.Until(30, [&] { return !dummy.notices.empty(); }));
+  const std::string& notice = dummy.notices[0];
+  EXPECT_EQ(notice.rfind("PTT: RIG 1 ON - DOES NOT OPEN: ", 0), 0u) << notice;
+  EXPECT_EQ(notice.find(".C("), std::string::npos) << notice;
+  EXPECT_GT(notice.size(), std::string("PTT: RIG 1 ON - DOES NOT OPEN: ").size()) << notice;
+  ptt->Set(false);
 }
 #else
 TEST(HamlibPtt, ABuildWithoutHamlibSaysSo) {

@@ -33,11 +33,16 @@ void SilenceHamlib() {
   rig_set_debug_callback(Quiet, nullptr);
 }
 
-// The first line of hamlib's words for an error, in capitals.
+// hamlib's words for an error, in capitals. Newer hamlib puts its saved
+// debugging trace before them, one line after another: the words are the
+// last line that is not empty.
 std::string HamlibErrorText(int code) {
   const char* text = rigerror(code);
-  const std::string s = text ? text : "ERROR";
-  return NoticeCase(s.substr(0, s.find('\n')));
+  std::string s = text ? text : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  const std::size_t newline = s.rfind('\n');
+  if (newline != std::string::npos) s.erase(0, newline + 1);
+  return NoticeCase(s.empty() ? "ERROR" : s);
 }
 
 RIG* NewRig(int model, const std::string& device) {
