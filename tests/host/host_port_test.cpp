@@ -47,6 +47,9 @@ TEST(HostPort, PortNumbersFrom1To65535) {
   for (const char* bad :
        {"", "0", "000", "65536", "99999", "123456789012", "4532x", "+80", "-1", " 80", "0x50"})
     EXPECT_FALSE(PortNumberValid(bad)) << bad;
+  // Where a lookup takes the port, a name is a service.
+  for (const char* good : {"4532", "telnet", "rfc2217-x"}) EXPECT_TRUE(PortOrServiceValid(good)) << good;
+  for (const char* bad : {"0", "65536", "99999999999"}) EXPECT_FALSE(PortOrServiceValid(bad)) << bad;
 }
 
 TEST(HostPort, TheLoggersAddressTakesTheSameForms) {

@@ -304,6 +304,19 @@ TEST(Rfc2217, OneAndAHalfStopBitsRefusedBecomesTwoAndIsSaidOnce) {
   }
 }
 
+TEST_F(Rfc2217Agreed, AFallbackJudgedLateHasItsWholeTimeFromWhenItGoesOut) {
+  // The terminal judged the silence as of the deadline, but only after
+  // reading a flood: the 2 it asks now goes out now, and its answer has its
+  // whole time from now, not from the deadline.
+  client.Request({45, 5, kParityNone, kStopOneAndHalf, false, false, false}, 0);
+  client.TakeOutput();
+  const std::int64_t late = Client::kAnswerUs + 3 * Client::kAnswerUs;
+  client.Tick(Client::kAnswerUs, late);
+  EXPECT_TRUE(HasEvent(client, Event::kStopFallback));
+  EXPECT_EQ(Hex(client.TakeOutput()), Hex(Sb(4, {2})));
+  EXPECT_EQ(client.NextDeadlineUs(), late + Client::kAnswerUs);
+}
+
 TEST_F(Rfc2217Agreed, OneAndAHalfTakenNeedsNoFallback) {
   client.Request({45, 5, kParityNone, kStopOneAndHalf, false, false, false}, 0);
   client.TakeOutput();

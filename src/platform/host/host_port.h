@@ -41,4 +41,10 @@ inline bool PortNumberValid(std::string_view digits) {
   return value >= 1;
 }
 
+// A port as a lookup takes it: a service name, or a number from 1 to
+// 65535 (the lookup would wrap a larger one).
+inline bool PortOrServiceValid(std::string_view port) {
+  return port.find_first_not_of("0123456789") != std::string_view::npos || PortNumberValid(port);
+}
+
 }  // namespace platform::host

@@ -29,10 +29,20 @@ bool ParseCatSpec(const std::string& text, PttSpec& out, std::string& error) {
   return false;
 }
 
+namespace {
+
+// The PTT's text read into ptt, when it names the rig cat reads.
+bool PttOfTheSameRig(const PttSpec& cat, const std::string& pttSpec, PttSpec& ptt) {
+  std::string error;
+  return ParsePttSpec(pttSpec, ptt, error) && SameRig(cat, ptt);
+}
+
+}  // namespace
+
 bool CatSharesPtt(const std::string& catSpec, const std::string& pttSpec) {
   PttSpec cat, ptt;
   std::string error;
-  return ParseCatSpec(catSpec, cat, error) && ParsePttSpec(pttSpec, ptt, error) && SameRig(cat, ptt);
+  return ParseCatSpec(catSpec, cat, error) && PttOfTheSameRig(cat, pttSpec, ptt);
 }
 
 bool OpenCat(const std::string& catSpec, const std::string& pttSpec, CatLink& out, std::string& error) {
@@ -40,7 +50,7 @@ bool OpenCat(const std::string& catSpec, const std::string& pttSpec, CatLink& ou
   if (catSpec.empty()) return true;
   PttSpec cat, ptt;
   if (!ParseCatSpec(catSpec, cat, error)) return false;
-  if (std::string pttError; ParsePttSpec(pttSpec, ptt, pttError) && SameRig(cat, ptt)) {
+  if (PttOfTheSameRig(cat, pttSpec, ptt)) {
     std::shared_ptr<Ptt> link = OpenPtt(ptt, pttSpec, error);
     if (!link) return false;
     // A PTT of the rig kinds always reads its rig too.

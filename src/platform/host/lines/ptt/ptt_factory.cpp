@@ -87,8 +87,7 @@ bool ParseRigSpec(const std::string& text, const char* option, PttSpec& out, std
     // A networked rig's HOST:PORT: the port from 1 to 65535, as everywhere.
     const std::size_t portColon = device.rfind(':');
     const std::string port = portColon == std::string::npos ? std::string() : device.substr(portColon + 1);
-    if (device[0] != '/' && !port.empty() && port.find_first_not_of("0123456789") == std::string::npos &&
-        !PortNumberValid(port)) {
+    if (device[0] != '/' && !port.empty() && !PortOrServiceValid(port)) {
       error = std::string(option) + " rig:MODEL:HOST:PORT needs a port from 1 to 65535, not '" + port + "'";
       return false;
     }

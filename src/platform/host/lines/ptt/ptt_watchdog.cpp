@@ -92,18 +92,27 @@ bool Asked(int listenFd, char answer, pid_t terminal) {
   return retire;
 }
 
+// Waits until fd (none when negative) can be read or the time is up,
+// through interruptions: true when it can be read.
+bool ReadableBefore(int fd, std::chrono::steady_clock::time_point end) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    const int r = poll(&p, fd >= 0 ? 1 : 0, static_cast<int>(std::max<std::int64_t>(left, 0)));
+    if (r == 1) return true;
+    if (left <= 0 || r == 0 || errno != EINTR) return false;
+  }
+}
+
 // Between release tries: waits ms, true when a later run asked this
 // watchdog to end (it has answered that it does).
 bool RetiredWithin(int listenFd, int ms, pid_t terminal) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    pollfd p{listenFd, POLLIN, 0};
-    const int wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
-    if (poll(&p, listenFd >= 0 ? 1 : 0, wait) == 1 && Asked(listenFd, kStandDown, terminal)) return true;
-    if (left.count() <= 0) return false;
+  while (ReadableBefore(listenFd, end)) {
+    if (Asked(listenFd, kStandDown, terminal)) return true;
   }
+  return false;
 }
 
 // The terminal's words waiting on the pair, read; false at its end of
@@ -217,15 +226,8 @@ bool SendKill(int process) {
 // (looked at every 10 ms).
 void AwaitEnd(int process, const sockaddr_un& address, socklen_t length) {
   if (process >= 0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(PttWatchdog::kRetireMs);
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-              .count();
-      pollfd p{process, POLLIN, 0};
-      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) >= 0) return;  // ended, or the time is up
-      if (errno != EINTR) return;
-    }
+    ReadableBefore(process, std::chrono::steady_clock::now() + std::chrono::milliseconds(PttWatchdog::kRetireMs));
+    return;  // ended, or the time is up
   }
   for (int i = 0; i < PttWatchdog::kRetireMs / 10; ++i) {
     const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -244,14 +246,18 @@ Earlier RetireEarlier(const std::string& name, pid_t& terminal) {
   const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return Earlier::kNone;
   pid_t pid = -1;  // the watchdog's
-  if (connect(s, reinterpret_cast<const sockaddr*>(&a), length) != 0 || !SameUser(s, &pid) ||
-      send(s, &kRetire, 1, MSG_NOSIGNAL) != 1) {
+  if (connect(s, reinterpret_cast<const sockaddr*>(&a), length) != 0 || !SameUser(s, &pid)) {
     close(s);
     return Earlier::kNone;
   }
   // Held from before it is asked, so that the watchdog's end is seen even
   // should its pid be taken again at once.
   const int process = PidFd(pid);
+  if (send(s, &kRetire, 1, MSG_NOSIGNAL) != 1) {
+    if (process >= 0) close(process);
+    close(s);
+    return Earlier::kNone;
+  }
   pollfd p{s, POLLIN, 0};
   char reply[1 + sizeof terminal] = {};
   const bool heard = poll(&p, 1, PttWatchdog::kRetireMs) == 1;

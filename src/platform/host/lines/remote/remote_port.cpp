@@ -49,9 +49,7 @@ bool ParseRemoteAddress(const std::string& text, RemoteAddress& out, std::string
     error = text + ": give the server as HOST:PORT";
     return false;
   }
-  // A number is a port from 1 to 65535 (the lookup would wrap a larger
-  // one); anything else is a service name for the lookup.
-  if (out.port.find_first_not_of("0123456789") == std::string::npos && !PortNumberValid(out.port)) {
+  if (!PortOrServiceValid(out.port)) {
     error = text + ": the port must be from 1 to 65535, not " + out.port;
     return false;
   }
@@ -302,7 +300,7 @@ void RemotePort::JudgeAnswers(std::int64_t nowUs) {
     }
     if (unreadAtDue_ > 0) return;
     const std::int64_t at = std::exchange(judgeAtUs_, -1);
-    telnet_.Tick(at);
+    telnet_.Tick(at, nowUs);
     if (at == nowUs) return;  // judged as of now: nothing more is due
   }
 }

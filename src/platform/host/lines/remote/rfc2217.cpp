@@ -263,16 +263,17 @@ void Client::SendLine(bool all, std::int64_t nowUs) {
 
 // --- Time ------------------------------------------------------------------
 
-void Client::Tick(std::int64_t nowUs) {
+void Client::Tick(std::int64_t asOfUs, std::int64_t nowUs) {
+  if (nowUs < asOfUs) nowUs = asOfUs;
   auto expired = [&](std::uint8_t command) {
     const std::int64_t due = answerDue_[command];
-    if (due < 0 || nowUs < due) return false;
+    if (due < 0 || asOfUs < due) return false;
     answerDue_[command] = -1;
     return true;
   };
   if (expired(kSetStopSize) && sent_.stopSize == kStopOneAndHalf && !stopFallback_)
     FallBackToTwoStopBits(nowUs);
-  if (agreeDue_ >= 0 && nowUs >= agreeDue_ && !comPort()) ComPortRefused();
+  if (agreeDue_ >= 0 && asOfUs >= agreeDue_ && !comPort()) ComPortRefused();
   if (expired(kSetControl) && !controlAnswered_ && !modemNoticeGiven_) {
     modemNoticeGiven_ = true;
     events_.push_back(Event::kNoModemLines);

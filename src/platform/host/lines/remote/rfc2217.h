@@ -120,9 +120,11 @@ class Client {
   void Send(std::uint8_t byte);
   // The line as the UART now asks it.
   void Request(const LineRequest& line, std::int64_t nowUs);
-  // Run the answer time-outs due by nowUs: what the server sent up to
-  // then has been fed.
-  void Tick(std::int64_t nowUs);
+  // Run the answer time-outs due by asOfUs: what the server sent up to
+  // then has been fed. A command this sends goes out at nowUs (later than
+  // asOfUs when the caller judged after reading), and its answer's time
+  // counts from then.
+  void Tick(std::int64_t asOfUs, std::int64_t nowUs = -1);
   // When Tick must run next, or -1.
   std::int64_t NextDeadlineUs() const;
 
