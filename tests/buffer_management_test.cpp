@@ -10,6 +10,7 @@
 namespace rtty {
 namespace {
 
+using testing::Held;
 using testing::TerminalFixture;
 
 constexpr std::uint8_t kAltT = 20, kAltC = 46;
@@ -251,7 +252,7 @@ TEST_F(BufferManagementTest, ClearEmptiesTheBufferAndEverySourceButKeepsPauseAnd
   b.repeatRun.state = RepeatRun::State::Active;
   b.repeatRun.remaining = 30;
   f.t.insertQueue = {TextOf("W1AW DE N0CALL\r"), true};
-  f.t.KeyHoldQueue = "xyz";
+  f.t.KeyHoldQueue = {'x', 'y', 'z'};
   f.t.messages = {"STORED", "W1AW"};
   f.t.swapped = true;
   Alt(kAltC);
@@ -265,7 +266,7 @@ TEST_F(BufferManagementTest, ClearEmptiesTheBufferAndEverySourceButKeepsPauseAnd
   EXPECT_EQ(f.t.transmitFile.handle, 0);
   EXPECT_TRUE(f.t.insertQueue.text.empty());
   EXPECT_FALSE(f.t.insertQueue.active);
-  EXPECT_EQ(f.t.KeyHoldQueue, "");
+  EXPECT_EQ(Held(f.t), "");
   EXPECT_TRUE(TransmitWindowBlank());
   EXPECT_EQ(f.RowTrimmed(12), std::string(14, ' ') + DateText(f.t));  // the TX- field has gone
   // Left alone.
