@@ -76,8 +76,15 @@ bool FeedSource(Terminal& t) {
     return true;
   }
   if (t.transmitFile.active) {
-    const int byte = NextTransmitFileByte(t);
-    if (byte >= 0) EnterTypedCharacter(t, byte);
+    // A repeat's count and character come in the same step as its 255, so
+    // that no key or swap finds it half read.
+    const RepeatRun& run = t.buffer.repeatRun;
+    do {
+      const int byte = NextTransmitFileByte(t);
+      if (byte < 0) break;
+      EnterTypedCharacter(t, byte);
+    } while (t.transmitFile.active &&
+             (run.state == RepeatRun::State::AwaitCount || run.state == RepeatRun::State::AwaitChar));
     return true;
   }
   if (t.insertQueue.active) {
