@@ -41,13 +41,17 @@ std::int64_t Delay(std::uint8_t d) {
 // Takes everything the decoder has; counts keystrokes and function keys.
 std::size_t Drain(KeyDecoder& k, std::string* chars = nullptr) {
   std::size_t n = 0;
+  // Other keystrokes first, past the characters, which stay waiting.
+  while (k.HasKey(false)) {
+    FUZZ_CHECK(chars == nullptr);  // a paste holds characters only
+    FUZZ_CHECK(k.TakeKey(false).kind == Key::Kind::Extended);
+    ++n;
+  }
+  FUZZ_CHECK(k.TakeKey(false).none());
   while (k.HasKey()) {
     const Key key = k.TakeKey();
-    FUZZ_CHECK(key.kind == Key::Kind::Char || key.kind == Key::Kind::Extended);
-    if (chars) {
-      FUZZ_CHECK(key.kind == Key::Kind::Char);
-      chars->push_back(static_cast<char>(key.code));
-    }
+    FUZZ_CHECK(key.kind == Key::Kind::Char);
+    if (chars) chars->push_back(static_cast<char>(key.code));
     ++n;
   }
   FUZZ_CHECK(k.TakeKey().none());

@@ -10,6 +10,7 @@
 namespace rtty {
 namespace {
 
+using testing::Held;
 using testing::TerminalFixture;
 
 constexpr std::uint8_t kAltT = 20, kAltC = 46;
@@ -77,14 +78,15 @@ TEST_F(BufferManagementTest, SwapOutSavesTheUnsentEntriesInSendingOrderAndSwapIn
   f.t.buffer.readIndex = f.t.buffer.writeIndex = 3996;
   Put("ZZ");
   f.t.buffer.readIndex = 3998;
-  // A byte 254 is text; the identification marker is no byte and stays out.
+  // A byte 254 is text; the identification marker is kept as a repeat of
+  // nothing.
   Put(TextOf("CQ\r\n DE N0CALL\xFE") + testing::Mark(IdMarker));
   Locate(f.t, 13, 1);
   Print(f.t, "CQ");
   Locate(f.t, 12, 60);
   Print(f.t, "TX-STALE");
   Alt(kAltT);
-  EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), std::string("CQ\r\n DE N0CALL\xFE\x1A", 16));
+  EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), std::string("CQ\r\n DE N0CALL\xFE\xFF\x00\x01\x1A", 19));
   EXPECT_TRUE(f.t.swapped);
   EXPECT_TRUE(f.t.buffer.Empty());
   EXPECT_EQ(f.t.buffer.readIndex, 0);
@@ -97,7 +99,99 @@ TEST_F(BufferManagementTest, SwapOutSavesTheUnsentEntriesInSendingOrderAndSwapIn
   EXPECT_FALSE(f.t.swapped);
   EXPECT_TRUE(f.t.transmitFile.active);
   EXPECT_EQ(f.t.transmitFile.name, "TXBUFFER.RTY");
-  EXPECT_EQ(Drain(), std::string("CQ\r\n DE N0CALL\xFE", 15));
+  EXPECT_EQ(Drain(), std::string("CQ\r\n DE N0CALL\xFE\x00", 16));  // the mark's code, 0x100
+}
+
+// The codes of the unsent entries, marks included.
+std::vector<int> UnsentCodes(const TransmitBuffer& b) {
+  std::vector<int> codes;
+  for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots)
+    codes.push_back(b.codes[static_cast<size_t>(i)]);
+  return codes;
+}
+
+// Entries as the transmit path leaves them (a 255 comes from a repeat).
+void PutCodes(Terminal& t, const TransmitText& codes) {
+  for (const char16_t c : codes) {
+    t.buffer.codes[static_cast<size_t>(t.buffer.writeIndex)] = static_cast<std::int16_t>(c);
+    t.buffer.writeIndex = (t.buffer.writeIndex + 1) % kBufferSlots;
+  }
+}
+
+// Swapped out and in again, the ring holds the very same entries: the
+// bytes next to the repeat escape, the escape itself, and both marks.
+TEST(BufferSwap, TheRingComesBackEntryForEntryAndUnkeysAtTheMark) {
+  using testing::Mark;
+  struct Case {
+    const char* what;
+    TransmitText ring;
+    std::string file;  // TXBUFFER.RTY without its closing 26
+  };
+  const Case cases[] = {
+      {"bytes 253, 254, 255", TextOf("A\xFD" "B\xFE" "C\xFF" "D"), "A\xFD" "B\xFE" "C\xFF\x01\xFF" "D"},
+      {"255 twice, then text that reads like a count",
+       TextOf("\xFF\xFF" "\x03Z"), "\xFF\x01\xFF\xFF\x01\xFF\x03Z"},
+      {"marks together, first and last", Mark(UnkeyMarker) + Mark(IdMarker) + TextOf("\xFE") + Mark(IdMarker),
+       std::string("\xFF\x00\x02\xFF\x00\x01\xFE\xFF\x00\x01", 10)},
+      {"an identification and a logger's unkey mark",
+       TextOf("CQ\r\n DE N0CALL\xFD\xFE\xFF") + Mark(IdMarker) + TextOf(" K") + Mark(UnkeyMarker) + TextOf("QRZ"),
+       std::string("CQ\r\n DE N0CALL\xFD\xFE\xFF\x01\xFF\xFF\x00\x01 K\xFF\x00\x02QRZ", 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalFixture f;
+    f.Start([](Settings& s) { s.mode = LineMode::ASCII; });
+    PutCodes(f.t, c.ring);
+    const std::vector<int> before = UnsentCodes(f.t.buffer);
+    ASSERT_EQ(before.size(), c.ring.size());
+    f.io.TypeAlt(kAltT);
+    f.Passes(1);
+    ASSERT_TRUE(f.t.swapped);
+    EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), c.file + "\x1A");
+    f.io.TypeAlt(kAltT);
+    f.Passes(1);
+    for (int i = 0; i < 1000 && (f.t.transmitFile.active || f.t.buffer.repeatRun.state != RepeatRun::State::Idle);
+         ++i)
+      f.Passes(1);
+    EXPECT_EQ(UnsentCodes(f.t.buffer), before);
+  }
+
+  // Sent after the swap, the identification restarts the timer and the
+  // unkey mark ends the sending where it stands.
+  TerminalFixture f;
+  f.Start([](Settings& s) { s.mode = LineMode::ASCII; });
+  PutCodes(f.t, cases[3].ring);
+  SwapTransmitBuffer(f.t);
+  SwapTransmitBuffer(f.t);
+  for (int i = 0; i < 1000 && f.t.transmitFile.active; ++i) f.Passes(1);
+  f.t.ElapsedStart = -1;
+  f.io.ClearWrites();
+  SwitchDirection(f.t);
+  for (int i = 0; i < 200000 && f.t.serial.direction == Direction::Transmit; ++i) f.Passes(1);
+  EXPECT_EQ(f.io.LineOutput(), "CQ\r\r\n DE N0CALL\xFD\xFE\xFF K");  // a line end goes out as CR CR LF
+  EXPECT_EQ(f.t.serial.direction, Direction::Receive);
+  EXPECT_NE(f.t.ElapsedStart, -1);
+  EXPECT_EQ(f.UnsentText(), "QRZ");
+}
+
+// A repeat read back comes in whole in one step; a swap-out right after
+// it keeps what the repeat has still to enter.
+TEST(BufferSwap, ARepeatReadBackIsNeverSplitOrLostByASwap) {
+  TerminalFixture f;
+  f.Start();
+  f.io.WriteFile("TXBUFFER.RTY", "\xFF\x01\xFFZ\x1A");
+  f.t.swapped = true;
+  f.io.TypeAlt(kAltT);
+  f.Passes(1);  // swapped in; nothing read yet
+  ASSERT_TRUE(f.t.transmitFile.active);
+  f.io.TypeAlt(kAltT);
+  f.Passes(1);  // the repeat is read, and the key swaps out before it is entered
+  EXPECT_TRUE(f.t.swapped);
+  EXPECT_EQ(f.io.ReadFile("TXBUFFER.RTY"), "\xFF\x01\xFFZ\x1A");
+  EXPECT_EQ(f.t.buffer.repeatRun.state, RepeatRun::State::Idle);
+  f.io.TypeAlt(kAltT);
+  for (int i = 0; i < 10; ++i) f.Passes(1);
+  EXPECT_EQ(f.UnsentText(), "\xFFZ");
 }
 
 TEST_F(BufferManagementTest, SwapDuringAFileSavesWhatWasReadAndDropsTheRest) {
@@ -251,7 +345,7 @@ TEST_F(BufferManagementTest, ClearEmptiesTheBufferAndEverySourceButKeepsPauseAnd
   b.repeatRun.state = RepeatRun::State::Active;
   b.repeatRun.remaining = 30;
   f.t.insertQueue = {TextOf("W1AW DE N0CALL\r"), true};
-  f.t.KeyHoldQueue = "xyz";
+  f.t.KeyHoldQueue = {'x', 'y', 'z'};
   f.t.messages = {"STORED", "W1AW"};
   f.t.swapped = true;
   Alt(kAltC);
@@ -265,7 +359,7 @@ TEST_F(BufferManagementTest, ClearEmptiesTheBufferAndEverySourceButKeepsPauseAnd
   EXPECT_EQ(f.t.transmitFile.handle, 0);
   EXPECT_TRUE(f.t.insertQueue.text.empty());
   EXPECT_FALSE(f.t.insertQueue.active);
-  EXPECT_EQ(f.t.KeyHoldQueue, "");
+  EXPECT_EQ(Held(f.t), "");
   EXPECT_TRUE(TransmitWindowBlank());
   EXPECT_EQ(f.RowTrimmed(12), std::string(14, ' ') + DateText(f.t));  // the TX- field has gone
   // Left alone.

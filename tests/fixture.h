@@ -22,6 +22,9 @@
 
 namespace rtty::testing {
 
+// The typed characters held back, oldest first.
+inline std::string Held(const Terminal& t) { return {t.KeyHoldQueue.begin(), t.KeyHoldQueue.end()}; }
+
 class TerminalFixture {
  public:
   explicit TerminalFixture(int width = 80) : io(width), t(io) {}

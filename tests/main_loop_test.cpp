@@ -3,10 +3,13 @@
 #include <string>
 
 #include "fixture.h"
+#include "line/transmit_window.h"
+#include "platform/scan_codes.h"
 
 namespace rtty {
 namespace {
 
+using testing::Held;
 using testing::TerminalFixture;
 
 TEST(AltKeys, ControlBytesGoOutAtOnceAndPacketCommandsQueue) {
@@ -45,15 +48,55 @@ TEST(AltKeys, TypingWaitsBehindTheInsertQueueInOrder) {
   f.Passes(1);  // the Alt key is read; nothing fed yet
   f.io.TypeKeys("ab");
   f.Passes(1);  // feeds 3; 'a' is held
-  EXPECT_EQ(f.t.KeyHoldQueue, "a");
+  EXPECT_EQ(Held(f.t), "a");
   f.Passes(1);  // feeds X; 'b' is held
-  EXPECT_EQ(f.t.KeyHoldQueue, "ab");
+  EXPECT_EQ(Held(f.t), "ab");
   EXPECT_TRUE(f.t.insertQueue.text.empty());
   f.Passes(1);  // the queue goes inactive; 'a' comes out
   f.Passes(2);
-  EXPECT_EQ(f.t.KeyHoldQueue, "");
+  EXPECT_EQ(Held(f.t), "");
   EXPECT_FALSE(f.t.insertQueue.active);
   EXPECT_EQ(f.UnsentText(), "\x03" "Xab");
+}
+
+TEST(AltKeys, APasteLongerThanTheHoldLimitWaitsInTheKeyboardQueue) {
+  TerminalFixture f;
+  f.Start();
+  TransmitBuffer& b = f.t.buffer;
+  for (int i = 0; i < kBufferFullFill; ++i) EnterCharacter(f.t, 'A');
+  ASSERT_TRUE(b.full);
+  // Three times the limit typed while the ring is full, with an Alt key in
+  // the middle and a page key at the end.
+  std::string pasted;
+  for (std::size_t i = 0; i < 3 * kKeyHoldLimit; ++i) pasted.push_back(static_cast<char>('a' + i % 26));
+  f.io.TypeKeys(pasted.substr(0, pasted.size() / 2));
+  f.io.TypeAlt(platform::scan::AltLetter('B'));
+  f.io.TypeKeys(pasted.substr(pasted.size() / 2));
+  const bool noBell = f.t.settings.noBell;
+  f.Passes(static_cast<int>(kKeyHoldLimit) + 10);
+  EXPECT_EQ(f.t.KeyHoldQueue.size(), kKeyHoldLimit);
+  EXPECT_TRUE(Held(f.t) == pasted.substr(0, kKeyHoldLimit));
+  // The Alt key came past the characters waiting before it.
+  EXPECT_NE(f.t.settings.noBell, noBell);
+  EXPECT_EQ(f.io.keysWaiting(), pasted.size() - kKeyHoldLimit);
+
+  // Each time the ring has gone out, what was held and then what waited
+  // comes in, every character once and in order.
+  std::string entered;
+  for (int round = 0; round < 10 && (f.io.keysWaiting() > 0 || !f.t.KeyHoldQueue.empty()); ++round) {
+    b.readIndex = b.writeIndex;
+    b.full = false;
+    for (int pass = 0; pass < kBufferFullFill + 10 && !b.full; ++pass) {
+      f.Passes(1);
+      ASSERT_LE(f.t.KeyHoldQueue.size(), kKeyHoldLimit);
+    }
+    for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots) {
+      const int code = b.codes[static_cast<std::size_t>(i)];
+      if (code != 13 && code != 10) entered.push_back(static_cast<char>(code));
+    }
+  }
+  EXPECT_EQ(entered.size(), pasted.size());
+  EXPECT_TRUE(entered == pasted);
 }
 
 TEST(AltKeys, TogglesAndMessages) {

@@ -8,6 +8,7 @@
 namespace rtty {
 namespace {
 
+using testing::Held;
 using testing::TerminalFixture;
 
 // A started terminal on the second key layer (TX FLE on F3).
@@ -214,10 +215,10 @@ TEST_F(TransmitFileTest, TypingDuringAFileIsHeldAndComesOutAfterIt) {
   f.Passes(1);  // B; X held
   f.io.TypeKeys("Y");
   f.Passes(1);  // C; Y held
-  EXPECT_EQ(f.t.KeyHoldQueue, "XY");
+  EXPECT_EQ(Held(f.t), "XY");
   f.Passes(4);  // end of file, then X and Y
   EXPECT_EQ(Entered(), "ABCXY");
-  EXPECT_EQ(f.t.KeyHoldQueue, "");
+  EXPECT_EQ(Held(f.t), "");
 }
 
 TEST_F(TransmitFileTest, StatusRowShowsTheFileNameCutTo19) {

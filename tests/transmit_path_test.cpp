@@ -16,6 +16,7 @@
 namespace rtty {
 namespace {
 
+using testing::Held;
 using testing::TerminalFixture;
 
 constexpr int kLtrs = 31;
@@ -318,7 +319,7 @@ TEST(TransmitPath, RepeatEscapeEntersOnePerPass) {
   EXPECT_TRUE(f.t.buffer.Empty());
   f.Passes(10);
   EXPECT_EQ(f.t.buffer.Fill(), 10);
-  EXPECT_EQ(f.t.KeyHoldQueue, "X");
+  EXPECT_EQ(Held(f.t), "X");
   f.Passes(29);
   EXPECT_EQ(Unsent(f.t.buffer), std::vector<int>(39, 'R'));
   // The last R ends the run, and the held X follows in the same pass.
@@ -345,7 +346,7 @@ TEST(TransmitPath, FullAt3998AndClearedBySending) {
   EXPECT_EQ(b.Fill(), 3998);
   f.io.TypeKeys("Z");
   f.Passes(1);
-  EXPECT_EQ(f.t.KeyHoldQueue, "Z");
+  EXPECT_EQ(Held(f.t), "Z");
   EXPECT_EQ(b.Fill(), 3998);
   f.Transmit();
   SendNextFromBuffer(f.t);

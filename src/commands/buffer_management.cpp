@@ -22,18 +22,30 @@ void DropTransmitFiles(Terminal& t) {
   t.transmitFile.queue.clear();
 }
 
-// Write the unsent entries in sending order; false as soon as one byte
-// could not be written. The file holds text: a mark has no byte that
-// could not also be text, so marks are left out.
-bool SaveUnsentText(Terminal& t, int handle) {
+// The unsent entries in sending order as TXBUFFER.RTY keeps them, and
+// after them what is left of a repeat still being entered.
+std::string SavedText(const Terminal& t) {
   const TransmitBuffer& b = t.buffer;
+  std::string text;
+  auto repeat = [&](int count, int code) {
+    text.push_back(static_cast<char>(kSwapEscape));
+    text.push_back(static_cast<char>(count));
+    text.push_back(static_cast<char>(code));
+  };
   for (int i = b.readIndex; i != b.writeIndex; i = (i + 1) % kBufferSlots) {
     const int code = b.codes[static_cast<size_t>(i)];
-    if (IsMark(code)) continue;
-    const char byte = static_cast<char>(static_cast<std::uint8_t>(code));
-    if (!Trapped(t, [&] { return t.io->FileWrite(handle, std::string_view(&byte, 1)); })) return false;
+    if (code == IdMarker)
+      repeat(0, kSwapIdMark);
+    else if (code == UnkeyMarker)
+      repeat(0, kSwapUnkeyMark);
+    else if (code == kSwapEscape)
+      repeat(1, kSwapEscape);
+    else
+      text.push_back(static_cast<char>(static_cast<std::uint8_t>(code)));  // a 26 ends the file here
   }
-  return true;
+  if (b.repeatRun.state == RepeatRun::State::Active && b.repeatRun.remaining > 0)
+    repeat(b.repeatRun.remaining, b.repeatRun.code);
+  return text;
 }
 
 // What is still unread of TXBUFFER.RTY while it is coming back: the new
@@ -56,8 +68,9 @@ bool WriteSwapFile(Terminal& t, const std::string& rest) {
   t.FileOpenFailed = false;
   int handle = 0;
   if (!Trapped(t, [&] { return t.io->FileOpen(kSwapFileName, platform::FileMode::Output, handle); })) return false;
-  bool saved = SaveUnsentText(t, handle) &&
-               (rest.empty() || Trapped(t, [&] { return t.io->FileWrite(handle, rest); }));
+  // One write: the file table writes all of it or says why not.
+  const std::string text = SavedText(t) + rest;
+  bool saved = text.empty() || Trapped(t, [&] { return t.io->FileWrite(handle, text); });
   // Closing adds the byte 26; a disk too full for it has had its message.
   if (const int error = t.io->FileClose(handle); error != platform::kOk) {
     ErrorTrap(t, error);
@@ -100,6 +113,7 @@ void SwapIn(Terminal& t) {
   if (Trapped(t, [&] { return t.io->FileOpen(kSwapFileName, platform::FileMode::Input, handle); })) {
     f.handle = handle;
     f.active = true;
+    f.previousByte = -1;
   }
   t.swapped = false;
 }

@@ -3,17 +3,18 @@
 // Clear throws away everything not yet sent and everything still waiting to
 // be entered (the transmit file and its queue, a running repeat, the
 // InsertQueue, held keys). Swap-out writes the unsent entries, one byte
-// each, to TXBUFFER.RTY and then clears; swap-in clears and reads the file
+// each (marks and the byte 255 in the form transmit_file.h describes), to
+// TXBUFFER.RTY and then clears; swap-in clears and reads the file
 // back through the transmit file channel, so the text is entered again
 // character by character. Unsent text is only ever cleared by a swap once
 // it is safely in the file.
 #pragma once
 
+#include "commands/transmit_file.h"
+
 namespace rtty {
 
 struct Terminal;
-
-inline constexpr const char* kSwapFileName = "TXBUFFER.RTY";
 
 // Empty the buffer and its sources and blank the transmit window. Cannot
 // fail.

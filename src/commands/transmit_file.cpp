@@ -5,6 +5,7 @@
 #include "core/error_trap.h"
 #include "core/terminal.h"
 #include "line/character_codes.h"
+#include "line/transmit_path.h"
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/prompt.h"
@@ -91,6 +92,7 @@ void OpenNextTransmitFile(Terminal& t) {
       f.handle = handle;
       f.active = true;
       f.previousByte = -1;
+      f.repeatRest.clear();
       break;
     }
   }
@@ -98,6 +100,7 @@ void OpenNextTransmitFile(Terminal& t) {
 }
 
 void CloseTransmitChannel(Terminal& t) {
+  t.transmitFile.repeatRest.clear();
   const int handle = t.transmitFile.handle;
   if (!handle) return;
   t.transmitFile.handle = 0;
@@ -109,8 +112,29 @@ void CloseTransmitChannel(Terminal& t) {
 int NextTransmitFileByte(Terminal& t) {
   TransmitFile& f = t.transmitFile;
   if (!f.active) return -1;
+  if (!f.repeatRest.empty()) {
+    const int byte = static_cast<std::uint8_t>(f.repeatRest.front());
+    f.repeatRest.erase(0, 1);
+    return byte;
+  }
+  const bool swapFile = f.name == kSwapFileName;
+  auto next = [&](std::uint8_t& byte) { return f.handle && ReadFileByte(t, f.handle, byte) && byte != kEndOfFile; };
   std::uint8_t byte = 0;
-  if (f.handle && ReadFileByte(t, f.handle, byte) && byte != kEndOfFile) {
+  while (next(byte)) {
+    if (swapFile && byte == kSwapEscape) {
+      // The count and character are read at once: a mark is no byte of
+      // the file, and a repeat comes out whole, past the LF rule.
+      std::uint8_t count = 0, code = 0;
+      if (!next(count) || !next(code)) break;
+      if (count == 0) {
+        if (code == kSwapIdMark) return IdMarker;
+        if (code == kSwapUnkeyMark) return UnkeyMarker;
+        continue;  // a repeat of nothing
+      }
+      f.repeatRest = {static_cast<char>(count), static_cast<char>(code)};
+      f.previousByte = code;
+      return byte;
+    }
     // The transmit path makes a CR into the CR LF that Enter sends, and
     // takes the LF of a CR LF pair as already sent.
     const bool bareLf = byte == kLf && f.previousByte != kCr;

@@ -11,8 +11,17 @@
 // A LF that does not follow a CR (a file written with LF line ends) is a
 // line end and is fed as the Enter key's CR; a CR LF pair is fed as it is.
 // The same channel writes and reads TXBUFFER.RTY for the buffer swap.
+//
+// TXBUFFER.RTY holds the unsent entries one byte each, in the repeat form
+// of the transmit path where a byte alone would not do: a byte 255 (which
+// would start a repeat) is kept as a repeat of one, 255 1 255, and a mark
+// as a repeat of nothing, 255 0 1 (identification) or 255 0 2 (unkey). A
+// repeat of nothing enters nothing from any other file; read back from
+// TXBUFFER.RTY it is the mark again. A byte 26 cannot be kept: it ends
+// the file there, as it ends every transmit file.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -21,6 +30,10 @@ namespace rtty {
 struct Terminal;
 
 inline constexpr int kMaxQueuedFiles = 6;
+inline constexpr const char* kSwapFileName = "TXBUFFER.RTY";
+inline constexpr std::uint8_t kSwapEscape = 255;
+inline constexpr std::uint8_t kSwapIdMark = 1;
+inline constexpr std::uint8_t kSwapUnkeyMark = 2;
 
 struct TransmitFile {
   std::deque<std::string> queue;  // TransmitFileQueue, oldest first; the active file is not in it
@@ -28,6 +41,9 @@ struct TransmitFile {
   int handle = 0;                 // the transmit channel; 0 when closed
   std::string name;               // the file being read
   int previousByte = -1;          // the byte read before, in this file
+  // The count and character of a repeat read from TXBUFFER.RTY, given
+  // after its 255 just as they were written.
+  std::string repeatRest;
 };
 
 // TX FLE: ask for a file name on the status row and queue it; "STOP" (or
@@ -48,7 +64,8 @@ void CloseTransmitChannel(Terminal& t);
 // The main loop's source step: the next byte of the active file, or -1
 // when there is none (not active, physical end, byte 26, or a read the
 // trap gave up on), in which case the next waiting file has been opened.
-// A LF alone comes out as CR.
+// A LF alone comes out as CR. From TXBUFFER.RTY, a mark comes out as the
+// mark's code.
 int NextTransmitFileByte(Terminal& t);
 
 }  // namespace rtty

@@ -76,8 +76,15 @@ bool FeedSource(Terminal& t) {
     return true;
   }
   if (t.transmitFile.active) {
-    const int byte = NextTransmitFileByte(t);
-    if (byte >= 0) EnterTypedCharacter(t, byte);
+    // A repeat's count and character come in the same step as its 255, so
+    // that no key or swap finds it half read.
+    const RepeatRun& run = t.buffer.repeatRun;
+    do {
+      const int byte = NextTransmitFileByte(t);
+      if (byte < 0) break;
+      EnterTypedCharacter(t, byte);
+    } while (t.transmitFile.active &&
+             (run.state == RepeatRun::State::AwaitCount || run.state == RepeatRun::State::AwaitChar));
     return true;
   }
   if (t.insertQueue.active) {
@@ -105,7 +112,7 @@ bool TypedCharacter(Terminal& t, const platform::Key& key) {
     if (typed) feed = key.code;
   } else {
     feed = static_cast<std::uint8_t>(t.KeyHoldQueue.front());
-    t.KeyHoldQueue.erase(0, 1);
+    t.KeyHoldQueue.pop_front();
     if (typed) t.KeyHoldQueue.push_back(static_cast<char>(key.code));
   }
   if (feed < 0) return false;
@@ -235,7 +242,9 @@ bool RunPass(Terminal& t) {
   boundary();
   // Keyboard: an Alt key runs its command, a character is typed, a page
   // key scrolls (and the next pass comes at once: more may be queued).
-  const platform::Key typed = t.io->ReadKey();
+  // Once kKeyHoldLimit characters are held, the rest wait in the platform
+  // (which then reads no more of a paste): Alt and page keys still come.
+  const platform::Key typed = t.io->ReadKey(!SourceActive(t) || t.KeyHoldQueue.size() < kKeyHoldLimit);
   if (!typed.none()) busy = true;
   const platform::Key key = ScrollbackKey(t, typed);
   if (key.kind == platform::Key::Kind::Extended) {

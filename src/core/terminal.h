@@ -3,7 +3,9 @@
 // functions taking Terminal&. A full restart is a fresh Terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,10 @@ struct RigState {
   std::vector<std::string> modes;  // the modes a logger said the rig has
 };
 
+// The most typed characters held back while another source feeds the
+// transmit path; more wait in the platform's keyboard queue.
+inline constexpr std::size_t kKeyHoldLimit = 4096;
+
 struct Terminal {
   explicit Terminal(platform::Platform& p) : io(&p) {}
 
@@ -54,7 +60,7 @@ struct Terminal {
   std::string CommandTail;
   int ScreenWidth = 80;
   InsertQueue insertQueue;
-  std::string KeyHoldQueue;
+  std::deque<char> KeyHoldQueue;  // never more than kKeyHoldLimit
   bool NewLineRequest = false;
   bool RestartRequest = false;
   bool FileOpenFailed = false;

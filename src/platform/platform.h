@@ -126,8 +126,11 @@ class Platform {
   virtual void Present() = 0;
 
   // --- Keyboard ----------------------------------------------------------
-  // Non-blocking read of one keystroke.
-  virtual Key ReadKey() = 0;
+  // Non-blocking read of one keystroke. Without takeChars, typed characters
+  // stay waiting, in their order, and only another keystroke (an Alt or a
+  // page key) comes; the call still gives the host its look at the lines
+  // and the screen.
+  virtual Key ReadKey(bool takeChars = true) = 0;
   // Throw away every keystroke waiting.
   virtual void DiscardKeys() = 0;
   // Oldest recorded function-key press, 1..10, or 0 when none is waiting.

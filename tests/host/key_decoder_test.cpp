@@ -229,6 +229,28 @@ TEST(KeyDecoder, KeysAndFunctionKeysOfOneBurstKeepTheirOrder) {
   EXPECT_EQ(InOrder(d), "F2");
 }
 
+TEST(KeyDecoder, OtherKeysComePastCharactersLeftWaiting) {
+  // "ab", Alt-X, "c", F2, PgUp, "d": without characters, Alt-X and PgUp
+  // come in order and F2 still waits behind "ab"; the characters then come
+  // in their order.
+  KeyDecoder d;
+  for (const char c : std::string("ab\x1bxc\x1bOQ\x1b[5~d")) d.Feed(static_cast<std::uint8_t>(c), 0);
+  d.Tick(1000000);
+  EXPECT_TRUE(d.HasKey(false));
+  EXPECT_EQ(d.TakeKey(false), Key::Extended(45));
+  EXPECT_EQ(d.TakeKey(false), Key::Extended(73));
+  EXPECT_FALSE(d.HasKey(false));
+  EXPECT_TRUE(d.TakeKey(false).none());
+  EXPECT_FALSE(d.HasFunctionKey());
+  EXPECT_EQ(InOrder(d), "c97 c98 c99 F2 c100");
+  // Discarding forgets the other keys as well.
+  for (const char c : std::string("a\x1bx")) d.Feed(static_cast<std::uint8_t>(c), 0);
+  d.Tick(2000000);
+  d.DiscardKeys();
+  EXPECT_FALSE(d.HasKey(false));
+  EXPECT_TRUE(d.TakeKey(false).none());
+}
+
 TEST(KeyDecoder, AFloodOfKeysIsBoundedAndKeepsItsOrder) {
   // A hostile stream: far more function keys than anyone queues, then a
   // key. The first ones wait, the rest go; the key still comes after them.

@@ -285,15 +285,15 @@ void HostPlatform::ReadKeyboard() {
   for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buf[i], now);
 }
 
-Key HostPlatform::ReadKey() {
+Key HostPlatform::ReadKey(bool takeChars) {
   // A busy loop goes through here once a pass: now and then it takes a
   // look at the keyboard, the lines and the screen without waiting.
-  if (!decoder_.HasKey() && MonotonicUs() - lastTickUs_ >= kBusyTickUs) {
+  if (!decoder_.HasKey(takeChars) && MonotonicUs() - lastTickUs_ >= kBusyTickUs) {
     Wait(false);
     // A function key that came first runs first, at the next step boundary.
     if (decoder_.HasFunctionKey()) return {};
   }
-  const Key key = decoder_.TakeKey();
+  const Key key = decoder_.TakeKey(takeChars);
   // A sound line's tuning keys are the line's, not the terminal's.
   if (SerialPort* p = OpenPort(); p && !key.none() && p->TuningKey(key)) return Key{};
   return key;

@@ -106,7 +106,7 @@ class HostPlatform : public Platform {
   CellGrid& Screen() override { return grid_; }
   void Bell() override;
   void Present() override;
-  Key ReadKey() override;
+  Key ReadKey(bool takeChars = true) override;
   void DiscardKeys() override;
   int NextFunctionKey() override { return decoder_.TakeFunctionKey(); }
   bool FunctionKeyPending() override { return decoder_.HasFunctionKey(); }

@@ -1,5 +1,6 @@
 #include "platform/virtual/virtual_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,10 +87,13 @@ bool VirtualPlatform::FileExists(const std::string& name) const {
   return fs::exists(files_->PathOf(name));
 }
 
-Key VirtualPlatform::ReadKey() {
-  if (keys_.empty()) return {};
-  Key k = keys_.front();
-  keys_.pop_front();
+Key VirtualPlatform::ReadKey(bool takeChars) {
+  const auto it = takeChars ? keys_.begin() : std::ranges::find_if(keys_, [](const Key& k) {
+    return k.kind != Key::Kind::Char;
+  });
+  if (it == keys_.end()) return {};
+  const Key k = *it;
+  keys_.erase(it);
   idleSinceUs_ = -1;
   return k;
 }

@@ -116,7 +116,7 @@ class VirtualPlatform : public Platform {
   CellGrid& Screen() override { return grid_; }
   void Bell() override { grid_.RingBell(); }
   void Present() override {}
-  Key ReadKey() override;
+  Key ReadKey(bool takeChars = true) override;
   void DiscardKeys() override { keys_.clear(); }
   int NextFunctionKey() override;
   bool FunctionKeyPending() override { return !functionKeys_.empty(); }

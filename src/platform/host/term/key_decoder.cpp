@@ -345,12 +345,14 @@ std::int64_t KeyDecoder::DeadlineUs() const {
   return state_ == State::Ground ? -1 : lastUs_ + kEscTimeoutUs;
 }
 
-Key KeyDecoder::TakeKey() {
+Key KeyDecoder::TakeKey(bool takeChars) {
+  if (!HasKey(takeChars)) return {};
   for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-    if (it->function != 0) continue;
+    if (it->function != 0 || (!takeChars && it->key.kind == Key::Kind::Char)) continue;
     const Key k = it->key;
     queue_.erase(it);
     --keys_;
+    if (k.kind != Key::Kind::Char) --others_;
     return k;
   }
   return {};
@@ -359,6 +361,7 @@ Key KeyDecoder::TakeKey() {
 void KeyDecoder::DiscardKeys() {
   std::erase_if(queue_, [](const Typed& t) { return t.function == 0; });
   keys_ = 0;
+  others_ = 0;
 }
 
 int KeyDecoder::TakeFunctionKey() {

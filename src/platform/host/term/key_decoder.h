@@ -50,8 +50,12 @@ class KeyDecoder {
   std::int64_t DeadlineUs() const;
 
   // Oldest keystroke, or a none key; function keys before it stay queued.
-  Key TakeKey();
+  // Without takeChars, characters stay queued too, in their order, and the
+  // oldest other keystroke (an Alt or a page key) is taken past them.
+  Key TakeKey(bool takeChars = true);
   bool HasKey() const { return keys_ > 0; }
+  // A keystroke that TakeKey(takeChars) would give.
+  bool HasKey(bool takeChars) const { return takeChars ? keys_ > 0 : others_ > 0; }
   // Every keystroke goes; function keys stay.
   void DiscardKeys();
   // The function key 1..10 at the head of the queue, or 0 when none is
@@ -86,6 +90,7 @@ class KeyDecoder {
     if (keys_ >= kMaxKeys) return;
     queue_.push_back({k, 0});
     ++keys_;
+    if (k.kind != Key::Kind::Char) ++others_;
   }
   void EmitFunction(int n) {
     if (functions_ >= kMaxFunctionKeys) return;
@@ -107,6 +112,7 @@ class KeyDecoder {
   };
   std::deque<Typed> queue_;
   std::size_t keys_ = 0;       // keystrokes in queue_
+  std::size_t others_ = 0;     // keystrokes in queue_ that are not characters
   std::size_t functions_ = 0;  // function keys in queue_
 };
 
