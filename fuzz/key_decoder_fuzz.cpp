@@ -11,7 +11,8 @@
 // sequences (each byte picks one), fed byte by byte within the time-out,
 // taken at random moments and with the host's ticks between them, decodes
 // into exactly those keys, function keys included, in order; but for the
-// function keys that come while kMaxFunctionKeys wait, which are dropped.
+// keys that come while as many of their kind wait as the decoder keeps
+// (function keys, other extended keys, characters), which are dropped.
 //
 // Input: pairs of a byte and its delay: a delay byte with the top bit set
 // is 1 us either side of the time-out, otherwise 0-127 ms.
@@ -100,8 +101,6 @@ void TakeInOrder(KeyDecoder& d, std::vector<std::string>& out) {
   }
 }
 
-bool IsFunction(const std::string& key) { return key[0] == 'F'; }
-
 void KnownBurst(const std::uint8_t* data, std::size_t size) {
   KeyDecoder d;
   std::vector<std::string> want, got;
@@ -113,9 +112,14 @@ void KnownBurst(const std::uint8_t* data, std::size_t size) {
       d.Feed(static_cast<std::uint8_t>(*b), now);
       // Every known sequence gives its key with its last byte.
       if (b[1] == '\0' && *k.key) {
+        // Each kind waits up to its bound; more of it is dropped.
+        const char kind = k.key[0];
+        const std::size_t bound = kind == 'F'   ? KeyDecoder::kMaxFunctionKeys
+                                  : kind == 'x' ? KeyDecoder::kMaxOtherKeys
+                                                : KeyDecoder::kMaxCharKeys;
         std::size_t waiting = 0;
-        for (std::size_t w = got.size(); w < want.size(); ++w) waiting += IsFunction(want[w]);
-        if (!IsFunction(k.key) || waiting < KeyDecoder::kMaxFunctionKeys) want.push_back(k.key);
+        for (std::size_t w = got.size(); w < want.size(); ++w) waiting += want[w][0] == kind;
+        if (waiting < bound) want.push_back(k.key);
       }
       // Up to 7 ms between bytes: a whole sequence well inside the
       // time-out, however it is cut.

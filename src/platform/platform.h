@@ -134,6 +134,8 @@ class Platform {
   // Throw away every keystroke waiting.
   virtual void DiscardKeys() = 0;
   // Oldest recorded function-key press, 1..10, or 0 when none is waiting.
+  // After a ReadKey without takeChars, characters typed before it do not
+  // hold it back.
   virtual int NextFunctionKey() = 0;
   virtual bool FunctionKeyPending() = 0;
 

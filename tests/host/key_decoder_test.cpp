@@ -265,28 +265,32 @@ TEST(KeyDecoder, AFloodOfKeysIsBoundedAndKeepsItsOrder) {
   for (const char c : std::string("\x1bOQ")) d.Feed(static_cast<std::uint8_t>(c), 0);
   EXPECT_EQ(InOrder(d), "F2");
 
-  // Keystrokes: full before a read could overflow, so the host stops
-  // reading and nothing it read is lost; fed past that regardless, the
-  // queue still stops at its bound.
+  // Characters: past the bound they are dropped and said; the keys that
+  // command the terminal still come, and are taken past the characters
+  // while the terminal takes none.
   KeyDecoder k;
-  std::size_t fed = 0;
-  while (!k.Full()) {
-    k.Feed('a', 0);
-    ++fed;
-  }
-  EXPECT_GT(fed, KeyDecoder::kReadBytes / 2);  // room for a long paste
-  for (std::size_t i = 0; i < KeyDecoder::kReadBytes; ++i) k.Feed('b', 0);
+  for (std::size_t i = 0; i < KeyDecoder::kMaxCharKeys; ++i) k.Feed('a', 0);
+  EXPECT_FALSE(k.TakeOverflow());
   for (int i = 0; i < 1000000; ++i) k.Feed('c', 0);
-  std::size_t a = 0, b = 0, c = 0;
-  for (Key key = k.TakeKey(); !key.none(); key = k.TakeKey()) {
-    a += key.code == 'a';
-    b += key.code == 'b';
-    c += key.code == 'c';
-  }
-  EXPECT_EQ(a, fed);
-  EXPECT_EQ(b, KeyDecoder::kReadBytes);
-  EXPECT_EQ(a + b + c, KeyDecoder::kMaxKeys);
-  EXPECT_FALSE(k.Full());
+  EXPECT_TRUE(k.TakeOverflow());
+  EXPECT_FALSE(k.TakeOverflow()) << "said once";
+  for (const char c : std::string("\x1b" "c" "\x1bOQ" "\x1b[6~")) k.Feed(static_cast<std::uint8_t>(c), 0);
+  EXPECT_FALSE(k.HasFunctionKey()) << "behind the characters, in order";
+  EXPECT_EQ(k.TakeKey(false), Key::Extended(46));  // Alt-C
+  EXPECT_EQ(k.TakeFunctionKey(true), 2);
+  EXPECT_EQ(k.TakeKey(false), Key::Extended(81));  // PgDn
+  EXPECT_TRUE(k.TakeKey(false).none());
+  std::size_t a = 0, other = 0;
+  for (Key key = k.TakeKey(); !key.none(); key = k.TakeKey()) (key == Key::Char('a') ? a : other) += 1;
+  EXPECT_EQ(a, KeyDecoder::kMaxCharKeys);
+  EXPECT_EQ(other, 0u);
+  // Other keys have a bound of their own.
+  for (std::size_t i = 0; i < 2 * KeyDecoder::kMaxOtherKeys; ++i)
+    for (const char c : std::string("\x1b[6~")) k.Feed(static_cast<std::uint8_t>(c), 0);
+  std::size_t pages = 0;
+  while (!k.TakeKey().none()) ++pages;
+  EXPECT_EQ(pages, KeyDecoder::kMaxOtherKeys);
+  EXPECT_FALSE(k.TakeOverflow()) << "only dropped characters ring";
 }
 
 }  // namespace

@@ -272,8 +272,6 @@ void HostPlatform::PumpKeyboard() {
 }
 
 void HostPlatform::ReadKeyboard() {
-  // Keys the loop has not taken yet hold the rest back in the terminal.
-  if (decoder_.Full()) return;
   unsigned char buf[KeyDecoder::kReadBytes];
   const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -283,15 +281,17 @@ void HostPlatform::ReadKeyboard() {
   }
   const std::int64_t now = MonotonicUs();
   for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buf[i], now);
+  if (decoder_.TakeOverflow()) Bell();  // typed past what waits: dropped
 }
 
 Key HostPlatform::ReadKey(bool takeChars) {
+  charsHeld_ = !takeChars;
   // A busy loop goes through here once a pass: now and then it takes a
   // look at the keyboard, the lines and the screen without waiting.
   if (!decoder_.HasKey(takeChars) && MonotonicUs() - lastTickUs_ >= kBusyTickUs) {
     Wait(false);
     // A function key that came first runs first, at the next step boundary.
-    if (decoder_.HasFunctionKey()) return {};
+    if (decoder_.HasFunctionKey(charsHeld_)) return {};
   }
   const Key key = decoder_.TakeKey(takeChars);
   // A sound line's tuning keys are the line's, not the terminal's.
@@ -361,7 +361,7 @@ std::int64_t HostPlatform::SessionMember::NextDeadlineUs(std::int64_t nowUs) {
 
 void HostPlatform::KeyboardMember::AddPollFds(std::vector<pollfd>& fds) {
   // Not while the decoder is full: the keys waiting are taken first.
-  fds.push_back({host_.keyboardGone_ || host_.decoder_.Full() ? -1 : STDIN_FILENO, POLLIN, 0});
+  fds.push_back({host_.keyboardGone_ ? -1 : STDIN_FILENO, POLLIN, 0});
 }
 
 void HostPlatform::KeyboardMember::Service(const pollfd* fds, std::size_t /*count*/, std::int64_t nowUs) {

@@ -108,8 +108,8 @@ class HostPlatform : public Platform {
   void Present() override;
   Key ReadKey(bool takeChars = true) override;
   void DiscardKeys() override;
-  int NextFunctionKey() override { return decoder_.TakeFunctionKey(); }
-  bool FunctionKeyPending() override { return decoder_.HasFunctionKey(); }
+  int NextFunctionKey() override { return decoder_.TakeFunctionKey(charsHeld_); }
+  bool FunctionKeyPending() override { return decoder_.HasFunctionKey(charsHeld_); }
   std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) override;
   std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) override;
   std::uint8_t PortIn(std::uint16_t port) override;
@@ -193,6 +193,9 @@ class HostPlatform : public Platform {
   Renderer renderer_;
   std::unique_ptr<TerminalSink> sink_;
   KeyDecoder decoder_;
+  // The loop took no characters at its last look (its hold of typed text
+  // is full): function keys come past those waiting.
+  bool charsHeld_ = false;
   FileTable files_;
   PrinterPorts printers_;
   HostClock clock_;

@@ -364,10 +364,20 @@ void KeyDecoder::DiscardKeys() {
   others_ = 0;
 }
 
-int KeyDecoder::TakeFunctionKey() {
-  if (!HasFunctionKey()) return 0;
-  const int n = queue_.front().function;
-  queue_.pop_front();
+std::deque<KeyDecoder::Typed>::const_iterator KeyDecoder::FirstFunctionKey(bool pastChars) const {
+  if (functions_ == 0) return queue_.end();
+  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+    if (it->function != 0) return it;
+    if (!pastChars || it->key.kind != Key::Kind::Char) break;
+  }
+  return queue_.end();
+}
+
+int KeyDecoder::TakeFunctionKey(bool pastChars) {
+  const auto it = FirstFunctionKey(pastChars);
+  if (it == queue_.end()) return 0;
+  const int n = it->function;
+  queue_.erase(it);
   --functions_;
   return n;
 }

@@ -18,14 +18,23 @@
 // first (a prompt reads its answer while the key waits its turn).
 //
 // What waits is bounded, whatever a terminal sends: at most kMaxFunctionKeys
-// function keys (more are dropped: nobody queues that many commands ahead)
-// and kMaxKeys keystrokes. The host reads no more while Full(), so typed or
-// pasted text waits in the terminal, not here, and is never dropped.
+// function keys and kMaxOtherKeys other extended keys (more are dropped:
+// nobody queues that many commands ahead), and kMaxCharKeys characters.
+// A character typed while that many wait is dropped, as a full keyboard
+// buffer drops it, and said once a read (TakeOverflow) so the host can
+// ring the bell. The host always reads on: the keys that command the
+// terminal are never held behind a paste it cannot take.
+//
+// While the terminal takes no characters (its own hold of typed text is
+// full), the other keys and the function keys are taken past the waiting
+// characters, in their own order (TakeKey and TakeFunctionKey with
+// pastChars).
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -37,8 +46,9 @@ class KeyDecoder {
   // longer continues an escape sequence.
   static constexpr std::int64_t kEscTimeoutUs = 50000;
   static constexpr std::size_t kMaxFunctionKeys = 64;
-  static constexpr std::size_t kMaxKeys = 8192;
-  // The most bytes the host reads at once (each gives one keystroke at most).
+  static constexpr std::size_t kMaxOtherKeys = 256;
+  static constexpr std::size_t kMaxCharKeys = 8192;
+  // The most bytes the host reads at once.
   static constexpr std::size_t kReadBytes = 4096;
 
   // Take one byte that arrived at nowUs (microseconds, any monotonic base).
@@ -60,11 +70,11 @@ class KeyDecoder {
   void DiscardKeys();
   // The function key 1..10 at the head of the queue, or 0 when none is
   // there (nothing is queued, or a keystroke typed before it still is).
-  int TakeFunctionKey();
-  bool HasFunctionKey() const { return !queue_.empty() && queue_.front().function != 0; }
-  // Another read of kReadBytes might not fit: read no more until keys
-  // have been taken.
-  bool Full() const { return keys_ + kReadBytes + kSlack > kMaxKeys; }
+  // With pastChars, characters waiting before it do not hold it back.
+  int TakeFunctionKey(bool pastChars = false);
+  bool HasFunctionKey(bool pastChars = false) const { return FirstFunctionKey(pastChars) != queue_.end(); }
+  // Characters were dropped since the last call.
+  bool TakeOverflow() { return std::exchange(overflow_, false); }
 
  private:
   enum class State { Ground, Esc, Csi, Ss3, LinuxFn, Utf8 };
@@ -87,10 +97,14 @@ class KeyDecoder {
   static constexpr std::size_t kSlack = 2;
 
   void Emit(Key k) {
-    if (keys_ >= kMaxKeys) return;
+    const bool character = k.kind == Key::Kind::Char;
+    if (character ? keys_ - others_ >= kMaxCharKeys : others_ >= kMaxOtherKeys) {
+      overflow_ = overflow_ || character;
+      return;
+    }
     queue_.push_back({k, 0});
     ++keys_;
-    if (k.kind != Key::Kind::Char) ++others_;
+    if (!character) ++others_;
   }
   void EmitFunction(int n) {
     if (functions_ >= kMaxFunctionKeys) return;
@@ -111,9 +125,13 @@ class KeyDecoder {
     int function;
   };
   std::deque<Typed> queue_;
+  // The function key that may be taken: at the head, or with pastChars
+  // after characters alone.
+  std::deque<Typed>::const_iterator FirstFunctionKey(bool pastChars) const;
   std::size_t keys_ = 0;       // keystrokes in queue_
   std::size_t others_ = 0;     // keystrokes in queue_ that are not characters
   std::size_t functions_ = 0;  // function keys in queue_
+  bool overflow_ = false;      // characters dropped
 };
 
 }  // namespace platform::host
