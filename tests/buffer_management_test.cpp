@@ -194,6 +194,32 @@ TEST(BufferSwap, ARepeatReadBackIsNeverSplitOrLostByASwap) {
   EXPECT_EQ(f.UnsentText(), "\xFFZ");
 }
 
+// A TXBUFFER.RTY changed by hand: an escape naming no mark is nothing, and
+// one cut off by the file's end ends the reading there.
+TEST(BufferSwap, AnAlteredSavedFileBringsBackItsTextAndNothingElse) {
+  const struct {
+    std::string file;
+    const char* text;
+  } cases[] = {
+      {std::string("A\xFF\x00\x07" "B\x1A", 6), "AB"},
+      {std::string("A\xFF\x00", 3), "A"},
+      {std::string("A\xFF", 2), "A"},
+      {std::string("A\xFF\x02", 3), "A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TerminalFixture f;
+    f.Start();
+    f.io.WriteFile("TXBUFFER.RTY", c.file);
+    f.t.swapped = true;
+    f.io.TypeAlt(kAltT);
+    for (int i = 0; i < 20; ++i) f.Passes(1);
+    EXPECT_FALSE(f.t.transmitFile.active);
+    EXPECT_EQ(f.t.buffer.repeatRun.state, RepeatRun::State::Idle);
+    EXPECT_EQ(f.UnsentText(), c.text);
+  }
+}
+
 TEST_F(BufferManagementTest, SwapDuringAFileSavesWhatWasReadAndDropsTheRest) {
   ReadingAWithBWaiting();
   // Between two source steps, as the Alt key runs.
