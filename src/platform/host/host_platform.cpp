@@ -360,7 +360,7 @@ std::int64_t HostPlatform::SessionMember::NextDeadlineUs(std::int64_t nowUs) {
 }
 
 void HostPlatform::KeyboardMember::AddPollFds(std::vector<pollfd>& fds) {
-  // Not while the decoder is full: the keys waiting are taken first.
+  // Always, even with keys waiting: the decoder bounds what it keeps.
   fds.push_back({host_.keyboardGone_ ? -1 : STDIN_FILENO, POLLIN, 0});
 }
 

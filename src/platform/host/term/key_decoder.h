@@ -92,9 +92,6 @@ class KeyDecoder {
   // A final letter of CSI or SS3: a cursor/editing key or F1-F4.
   void LetterFinal(char final, int modifiers);
   void FunctionKey(int n, int modifiers);
-  // A lone ESC, or ESC ESC, that the time-out ends gives keys for bytes
-  // read before.
-  static constexpr std::size_t kSlack = 2;
 
   void Emit(Key k) {
     const bool character = k.kind == Key::Kind::Char;
