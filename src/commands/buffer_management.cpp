@@ -28,7 +28,7 @@ std::string SavedText(const Terminal& t) {
   const TransmitBuffer& b = t.buffer;
   std::string text;
   auto repeat = [&](int count, int code) {
-    text.push_back(static_cast<char>(kSwapEscape));
+    text.push_back(static_cast<char>(kRepeatEscape));
     text.push_back(static_cast<char>(count));
     text.push_back(static_cast<char>(code));
   };
@@ -38,8 +38,8 @@ std::string SavedText(const Terminal& t) {
       repeat(0, kSwapIdMark);
     else if (code == UnkeyMarker)
       repeat(0, kSwapUnkeyMark);
-    else if (code == kSwapEscape)
-      repeat(1, kSwapEscape);
+    else if (code == kRepeatEscape)
+      repeat(1, kRepeatEscape);
     else
       text.push_back(static_cast<char>(static_cast<std::uint8_t>(code)));  // a 26 ends the file here
   }

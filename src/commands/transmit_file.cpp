@@ -121,7 +121,7 @@ int NextTransmitFileByte(Terminal& t) {
   auto next = [&](std::uint8_t& byte) { return f.handle && ReadFileByte(t, f.handle, byte) && byte != kEndOfFile; };
   std::uint8_t byte = 0;
   while (next(byte)) {
-    if (swapFile && byte == kSwapEscape) {
+    if (swapFile && byte == kRepeatEscape) {
       // The count and character are read at once: a mark is no byte of
       // the file, and a repeat comes out whole, past the LF rule.
       std::uint8_t count = 0, code = 0;

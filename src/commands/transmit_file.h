@@ -31,7 +31,6 @@ struct Terminal;
 
 inline constexpr int kMaxQueuedFiles = 6;
 inline constexpr const char* kSwapFileName = "TXBUFFER.RTY";
-inline constexpr std::uint8_t kSwapEscape = 255;
 inline constexpr std::uint8_t kSwapIdMark = 1;
 inline constexpr std::uint8_t kSwapUnkeyMark = 2;
 

@@ -60,6 +60,10 @@ inline constexpr int kMarkNone = -1;
 
 enum class ShiftSent { None, Letters, Figures };
 
+// Entered, 255 starts a repeat: a count, then the character to enter
+// that many times.
+inline constexpr int kRepeatEscape = 255;
+
 struct RepeatRun {
   enum class State { Idle, AwaitCount, AwaitChar, Active };
   State state = State::Idle;

@@ -14,7 +14,6 @@ namespace {
 constexpr int kBareLineFeed = 20;   // Ctrl-T
 constexpr int kBareReturn = 23;     // Ctrl-W
 constexpr int kApostrophe = 39;
-constexpr int kRepeatEscape = 255;
 constexpr int kReturnGlyph = 23;    // up-down arrow on a base
 constexpr int kLineFeedGlyph = 20;  // pilcrow
 constexpr int kIdMarkerGlyph = 254;  // a small block
